@@ -1,0 +1,204 @@
+// The BBS data files: where they are, the in-memory record tables, the
+// loaders, and the layouts of the records the program reads.
+//
+// The program never changes a BBS file. Each file is read whole, one block
+// per record, into a fixed table when its screen is entered and released
+// when the screen is left.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kzr::bbs {
+
+// ---------------------------------------------------------------- paths
+
+// The node directory as typed, and the three data paths composed from it at
+// start-up. These are DOS texts (backslash separators, names in the case
+// the BBS gives them); host_path turns one into a path of this host.
+extern std::string node_dir;
+extern std::string users_path;        // node_dir + "\mwork\users.dat"
+extern std::string conferences_path;  // node_dir + "\mwork\mconf.dat"
+extern std::string file_areas_path;   // node_dir + "\mwork\farea.dat"
+
+// Copies the argument into node_dir and composes the three paths.
+void compose_paths(std::string_view node_directory);
+
+// Maps a DOS path text to this host: every backslash is a separator, and a
+// component that does not exist under its exact name is replaced by the one
+// entry of its directory that matches it ignoring ASCII case.
+std::string host_path(std::string_view dos_path);
+
+// True when the DOS path names an existing regular file.
+bool file_exists(std::string_view dos_path);
+
+// ---------------------------------------------------------- record tables
+
+// A fixed array of slots, each holding one separately allocated record
+// block, plus the count of records held. Slots 0..count-1 hold the records
+// in file order; a table is either empty or holds one complete load.
+struct RecordTable {
+    RecordTable(int slot_count, int block_size);
+
+    const int slot_count;  // the table's limit
+    const int block_size;  // bytes of one record
+    std::vector<std::unique_ptr<unsigned char[]>> slots;
+    std::int16_t count = 0;
+    // Records of the last load that did not fit (the file held more than
+    // slot_count records); 0 when the whole file was loaded.
+    long left_out = 0;
+
+    const unsigned char* record(int index) const { return slots[index].get(); }
+};
+
+// Frees the blocks in slots 0..count-1 and sets the count to 0.
+void release_table(RecordTable& table);
+
+constexpr int user_record_size = 256;
+constexpr int conference_record_size = 100;
+constexpr int file_area_record_size = 512;
+constexpr int conference_access_record_size = 8;
+constexpr int file_area_access_record_size = 2;
+
+constexpr int user_slots = 2000;
+constexpr int conference_slots = 255;
+constexpr int file_area_slots = 255;
+// As many as the user table, so that every loadable user can be listed.
+constexpr int access_slots = user_slots;
+
+extern RecordTable user_table;
+extern RecordTable conference_table;
+extern RecordTable file_area_table;
+extern RecordTable conference_access_table;
+extern RecordTable file_area_access_table;
+
+inline std::int16_t& user_count = user_table.count;
+inline std::int16_t& conference_count = conference_table.count;
+inline std::int16_t& file_area_count = file_area_table.count;
+inline std::int16_t& conference_access_count = conference_access_table.count;
+inline std::int16_t& file_area_access_count = file_area_access_table.count;
+
+// Fill a table from its file; a file that cannot be opened (or is not a
+// regular file) gives an empty table.
+void load_users();
+void load_conferences();
+void load_file_areas();
+
+// Loads any file into a table: one read per record, a short last record
+// counted with the rest of its block zero-filled, at most slot_count records.
+void load_table(RecordTable& table, std::string_view dos_path);
+
+// ---------------------------------------------------------- record layouts
+
+enum class FieldKind { text, int16, code16, int32 };
+
+struct Field {
+    int offset;
+    int width;
+    FieldKind kind;
+};
+
+// The fields of a users.dat record.
+namespace user_field {
+constexpr Field name{0, 31, FieldKind::text};
+constexpr Field password{31, 16, FieldKind::text};
+constexpr Field city{47, 31, FieldKind::text};
+constexpr Field phone{78, 13, FieldKind::text};
+constexpr Field birth_date{91, 9, FieldKind::text};
+constexpr Field first_call{100, 9, FieldKind::text};
+constexpr Field last_call{109, 15, FieldKind::text};
+constexpr Field last_check{124, 9, FieldKind::text};
+constexpr Field security_level{133, 2, FieldKind::int16};
+constexpr Field call_count{135, 2, FieldKind::int16};
+constexpr Field time_remaining{137, 2, FieldKind::int16};
+constexpr Field last_conference{139, 2, FieldKind::int16};
+constexpr Field last_file_area{141, 2, FieldKind::int16};
+constexpr Field protocol{143, 2, FieldKind::int16};
+constexpr Field expert_mode{145, 2, FieldKind::code16};
+constexpr Field locked_out{147, 2, FieldKind::code16};
+constexpr Field deleted{149, 2, FieldKind::code16};
+constexpr Field calls_today{151, 2, FieldKind::int16};
+constexpr Field upload_count{165, 4, FieldKind::int32};
+constexpr Field download_count{169, 4, FieldKind::int32};
+constexpr Field kb_uploaded{173, 4, FieldKind::int32};
+constexpr Field kb_downloaded{177, 4, FieldKind::int32};
+constexpr Field message_count{181, 4, FieldKind::int32};
+constexpr Field editor{185, 2, FieldKind::code16};
+constexpr Field multi_chat{187, 2, FieldKind::code16};
+constexpr Field wait_message_check{189, 2, FieldKind::code16};
+constexpr Field subscription_date{191, 65, FieldKind::text};
+}  // namespace user_field
+
+namespace conference_field {
+constexpr Field marked{10, 2, FieldKind::int16};
+constexpr Field name{14, 86, FieldKind::text};
+}  // namespace conference_field
+
+namespace file_area_field {
+constexpr Field marked{4, 2, FieldKind::int16};
+constexpr Field name{6, 506, FieldKind::text};
+}  // namespace file_area_field
+
+namespace access_field {
+constexpr Field access_flag{0, 2, FieldKind::int16};
+}  // namespace access_field
+
+namespace system_field {
+constexpr Field sysop_level{111, 2, FieldKind::int16};
+constexpr Field new_user_level{113, 2, FieldKind::int16};
+}  // namespace system_field
+
+// A text field: from its offset up to the first NUL, never beyond the field.
+std::string_view field_text(const unsigned char* record, Field field);
+// A number field, little-endian: int16 and int32 signed, code16 unsigned.
+std::int32_t field_value(const unsigned char* record, Field field);
+
+// The words of the code fields, in their two variants. nullptr where the
+// value has no word (every value not in the field's table).
+enum class CodeField { expert_mode, locked_out, deleted, editor, multi_chat, wait_message_check };
+Field code_field(CodeField which);
+// The detail view's word: "Novice", "Yes", "Full", ...
+const char* detail_word(CodeField which, std::uint16_t value);
+// The report's whole line, "\n" ended: "Expert Mode     : Super Expert\n", ...
+// Only expert_mode, editor, multi_chat and wait_message_check have lines;
+// the report writes locked_out and deleted as numbers.
+const char* report_line(CodeField which, std::uint16_t value);
+
+// ------------------------------------------------------------ access files
+
+// The access file name of an area: prefix, number index + 1 with leading
+// zeros to four digits, extension: access_file_name('M', 0, ".lmr") is
+// "M0001.lmr".
+std::string access_file_name(char prefix, int index, std::string_view extension);
+
+// Fill conference_access_table (8-byte records of M####.lmr) or
+// file_area_access_table (2-byte records of F####.usr) for the area at
+// index, then load_users(), whatever happened to the access file.
+void load_conference_access(std::int16_t index);
+void load_file_area_access(std::int16_t index);
+
+// True when the entry's access_flag is 1.
+bool access_flagged(const unsigned char* entry);
+
+// ------------------------------------------------------------- system data
+
+// The first 256 bytes of sysdat1.dat in the node directory itself.
+struct SystemDataRecord {
+    unsigned char bytes[256] = {};
+    int length = 0;  // bytes read from the file
+    // Each level is known only when both its bytes were read.
+    bool sysop_level_known() const;
+    bool new_user_level_known() const;
+    std::int16_t sysop_level() const;
+    std::int16_t new_user_level() const;
+};
+
+std::unique_ptr<SystemDataRecord> load_system_data();
+
+// Empties every table: the start-up state, for the tests.
+void reset_bbs_state();
+
+}  // namespace kzr::bbs

@@ -1,0 +1,112 @@
+// Start-up, the main loop, and the way out.
+
+#include "frame/main_menu.h"
+
+#include "areas/areas.h"
+#include "bbs/bbs.h"
+#include "frame/windows.h"
+#include "users/pane.h"
+#include "users/users.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace kzr::frame {
+
+using namespace screen;
+
+namespace {
+
+void set_version_text() { std::strcpy(version_text, "  Version - v1.2"); }
+
+// Only "/m", in either case, means anything as the second argument.
+bool is_mono_option(const char* argument) {
+    std::string lowered(argument);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lowered == "/m";
+}
+
+}  // namespace
+
+void print_usage() {
+    set_version_text();
+    std::fputs("Kazerin\n", stdout);
+    std::fputs(version_text, stdout);
+    std::fputs("\n\n", stdout);
+    std::fputs("Usage   :    KZR <path>\n", stdout);
+    std::fputs("             where <path> is your first node directory\n\n", stdout);
+    std::fputs("example :    KZR d:\\tribbs\n", stdout);
+    std::fflush(stdout);
+}
+
+void main_loop() {
+    for (;;) {
+        switch (read_key()) {
+        case 'f':
+            users::selected_file_area = 1;
+            if (bbs::file_exists(bbs::file_areas_path)) bbs::load_file_areas();
+            show_left_out_notice(bbs::file_area_table.left_out, "farea.dat");
+            areas::file_area_list_screen();
+            bbs::release_table(bbs::file_area_table);
+            users::selected_file_area = 1;
+            clear_notice();
+            break;
+        case 'm':
+            users::selected_conference = 1;
+            if (bbs::file_exists(bbs::conferences_path)) bbs::load_conferences();
+            show_left_out_notice(bbs::conference_table.left_out, "mconf.dat");
+            areas::conference_list_screen();
+            bbs::release_table(bbs::conference_table);
+            users::selected_conference = 1;
+            clear_notice();
+            break;
+        case 'u':
+            users::selected_user = 1;
+            bbs::load_users();
+            show_left_out_notice(bbs::user_table.left_out, "users.dat");
+            users::user_list_screen();
+            bbs::release_table(bbs::user_table);
+            users::selected_user = 0;
+            clear_notice();
+            break;
+        case 'x':
+            return;
+        case 0:
+            read_key();  // an extended key: its scan code is no command
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void quit_program() {
+    win_close(work_win);
+    win_close(command_win);
+    win_clear();
+}
+
+int kzr_main(int argc, char** argv) {
+    set_version_text();
+    if (argc != 2 && argc != 3) {
+        print_usage();
+        return 1;
+    }
+    if (argc == 3 && is_mono_option(argv[2])) mono_mode = 1;
+    bbs::compose_paths(argv[1]);
+
+    win_cursor_off();
+    win_clear();
+    open_command_win();
+    open_work_win();
+    show_main_commands();
+    show_title();
+
+    main_loop();
+    quit_program();
+    return 0;
+}
+
+}  // namespace kzr::frame

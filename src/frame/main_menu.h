@@ -1,0 +1,20 @@
+// Start-up and the main menu.
+#pragma once
+
+namespace kzr::frame {
+
+// The program: checks the command line, builds the main screen, runs the
+// main loop until `x`. Returns the exit status (0, or 1 after the usage
+// text). The caller has installed the display.
+int kzr_main(int argc, char** argv);
+
+// The usage text, on standard output; it needs no terminal.
+void print_usage();
+
+void main_loop();
+
+// Closes the two main windows and clears the screen; kzr_main then returns
+// 0, which ends the process.
+void quit_program();
+
+}  // namespace kzr::frame

@@ -1,0 +1,16 @@
+// Code page 437: the PC character set every screen cell and BBS text is in.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace kzr::screen {
+
+// The Unicode character of each of the 256 bytes, the pictures of the
+// control bytes included (0x01 is a smiling face, 0x0A an inverse circle).
+extern const std::array<char32_t, 256> cp437_to_unicode;
+
+// The byte as UTF-8, for tests and for terminals that want text.
+std::string cp437_utf8(unsigned char byte);
+
+}  // namespace kzr::screen
