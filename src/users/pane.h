@@ -37,18 +37,29 @@ void user_pane_prev_page();
 void user_pane_next_page();
 void user_pane_draw_page();
 void user_pane_move(std::int16_t move);
+// Makes the bar current, fits it over the selected name (one cell wider than
+// the name; no cells at all when the table is empty) and prints the name.
+// The list screens' openings call it after setting the selection to 0.
+void user_pane_fit_bar();
 
 void conference_pane_first_page();
 void conference_pane_prev_page();
 void conference_pane_next_page();
 void conference_pane_draw_page();
 void conference_pane_move(std::int16_t move);
+void conference_pane_fit_bar();
 
 void file_area_pane_first_page();
 void file_area_pane_prev_page();
 void file_area_pane_next_page();
 void file_area_pane_draw_page();
 void file_area_pane_move(std::int16_t move);
+void file_area_pane_fit_bar();
+
+// The position counter at (65,1) of work_win: makes work_win current, blanks
+// the 14-cell field and prints "position / count"; "0 / 0" for an empty
+// table. The list screens' openings draw it with the selection as it stands.
+void draw_pane_counter(int position, int count);
 
 // Pane variables back to their start.
 void reset_pane_state();
