@@ -1,0 +1,107 @@
+// Find User: asks for a piece of a name and steps through the users whose
+// names contain it, in table order, ignoring the case of A to Z.
+
+#include "bbs/bbs.h"
+#include "frame/windows.h"
+#include "screen/screen.h"
+#include "users/pane.h"
+#include "users/users.h"
+
+#include <string>
+#include <string_view>
+
+namespace kzr::users {
+
+using namespace screen;
+
+namespace {
+
+constexpr int search_max = 31;
+
+// Only A to Z change: the accented letters of the PC set stay as they are.
+std::string lower_copy(std::string_view text) {
+    std::string copy(text);
+    for (char& c : copy)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return copy;
+}
+
+enum class MatchChoice { next, view, stop };
+
+// c, v or x in lower case; every other key, an extended key with its scan
+// code, is ignored.
+MatchChoice read_match_choice() {
+    for (;;) {
+        switch (read_key()) {
+        case 'c':
+            return MatchChoice::next;
+        case 'v':
+            return MatchChoice::view;
+        case 'x':
+            return MatchChoice::stop;
+        case 0:
+            read_key();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void show_match(std::string_view name) {
+    win_use(frame::find_win);
+    win_clear();
+    win_gotoxy(2, 2);
+    win_put_text(name);
+    win_printf("\n\n");
+    win_printf(" found ...");
+    win_use(frame::command_win);
+    win_clear();
+    win_printf("                  (C)ontinue Search --- (V)iew user --- e(X)it");
+}
+
+}  // namespace
+
+void find_user() {
+    frame::open_find_win();
+    win_gotoxy(2, 2);
+    win_printf("Name to search for :\n\n ");
+
+    char buffer[search_max + 3] = {};
+    buffer[0] = static_cast<char>(search_max);
+    read_line(buffer);
+    const std::string_view typed(buffer + 2, static_cast<unsigned char>(buffer[1]));
+    const std::string search = lower_copy(typed);
+
+    bool found = false;
+    bool searching = true;
+    for (int i = 0; searching && i < bbs::user_count; ++i) {
+        const std::string_view name = bbs::field_text(bbs::user_table.record(i), bbs::user_field::name);
+        if (lower_copy(name).find(search) == std::string::npos) continue;
+        found = true;
+        show_match(name);
+        switch (read_match_choice()) {
+        case MatchChoice::next:
+            break;
+        case MatchChoice::view:
+            selected_user = static_cast<std::int16_t>(i);
+            view_user();
+            searching = false;
+            break;
+        case MatchChoice::stop:
+            searching = false;
+            break;
+        }
+    }
+
+    if (!found) {
+        win_use(frame::find_win);
+        win_put_text(typed);
+        win_printf("\n\n");
+        win_printf(" not found in user database ...");
+    }
+    show_user_list_commands();
+    win_close(frame::find_win);
+}
+
+}  // namespace kzr::users
