@@ -1,0 +1,34 @@
+// Opening and reading a BBS file for the loaders: read only, never created,
+// and only when the path names a regular file, so that a directory, a FIFO
+// or a device in place of a BBS file counts as missing and never blocks.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace kzr::bbs {
+
+class ReadOnlyFile {
+public:
+    // Opens the file that host_path maps the DOS path to; is_open() tells
+    // whether it is open.
+    explicit ReadOnlyFile(std::string_view dos_path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    // The file's length when it was opened.
+    off_t size() const { return size_; }
+    // One operating-system read of up to length bytes, retried when a signal
+    // interrupts it: the bytes read, 0 at end of file, negative on error.
+    ssize_t read_some(unsigned char* buffer, std::size_t length);
+
+private:
+    int fd_ = -1;
+    off_t size_ = 0;
+};
+
+}  // namespace kzr::bbs

@@ -1,0 +1,40 @@
+// sysdat1.dat, in the node directory itself: only the sysop and new-user
+// levels are read from its first 256 bytes.
+
+#include "bbs/bbs.h"
+#include "bbs/read_only_file.h"
+
+namespace kzr::bbs {
+
+namespace {
+
+bool covers(const SystemDataRecord& data, Field field) { return data.length >= field.offset + field.width; }
+
+}  // namespace
+
+bool SystemDataRecord::sysop_level_known() const { return covers(*this, system_field::sysop_level); }
+
+bool SystemDataRecord::new_user_level_known() const { return covers(*this, system_field::new_user_level); }
+
+std::int16_t SystemDataRecord::sysop_level() const {
+    return static_cast<std::int16_t>(field_value(bytes, system_field::sysop_level));
+}
+
+std::int16_t SystemDataRecord::new_user_level() const {
+    return static_cast<std::int16_t>(field_value(bytes, system_field::new_user_level));
+}
+
+std::unique_ptr<SystemDataRecord> load_system_data() {
+    auto data = std::make_unique<SystemDataRecord>();
+    ReadOnlyFile file(node_dir + "\\sysdat1.dat");
+    // Read until the block is full or the file ends, so that a read cut
+    // short does not leave a level unknown that the file holds.
+    while (file.is_open() && data->length < static_cast<int>(sizeof data->bytes)) {
+        ssize_t got = file.read_some(data->bytes + data->length, sizeof data->bytes - static_cast<std::size_t>(data->length));
+        if (got <= 0) break;
+        data->length += static_cast<int>(got);
+    }
+    return data;
+}
+
+}  // namespace kzr::bbs
