@@ -1,0 +1,263 @@
+// The list panes: where each move leaves the selection, the counter and the
+// bar, over small tables of users, conferences and file areas.
+
+#include "user_screens.h"
+
+#include <functional>
+#include <ostream>
+
+namespace kzr::users::test {
+namespace {
+
+using testing::text_at;
+
+enum class Pane { user, conference, file_area };
+
+struct MoveCase {
+    Pane pane;
+    int count;
+    const char* keys;
+    int index;            // the selection afterwards
+    int bar_x;            // the bar's screen column
+    int bar_y;            // the bar's screen row
+    const char* counter;  // the 14 cells of the counter field
+};
+
+std::ostream& operator<<(std::ostream& out, const MoveCase& c) {
+    return out << "pane " << static_cast<int>(c.pane) << ", " << c.count << " records, keys " << c.keys;
+}
+
+// clang-format off
+const MoveCase move_cases[] = {
+    // Five users: 0 1 on row 2, 2 3 on row 4, 4 alone on row 6.
+    {Pane::user, 5, "",                          0, 2, 3,   "1 / 5         "},
+    {Pane::user, 5, "<Right><Down>",             3, 40, 5,  "4 / 5         "},
+    {Pane::user, 5, "<Right><Down><Down>",       3, 40, 5,  "4 / 5         "},
+    {Pane::user, 5, "<Down><Down>",              4, 2, 7,   "5 / 5         "},
+    {Pane::user, 5, "<Down><Down><Left>",        4, 2, 7,   "5 / 5         "},
+    {Pane::user, 5, "<Down><Down><Right>",       4, 2, 7,   "5 / 5         "},
+    {Pane::user, 5, "<Down><Down><Down>",        4, 2, 7,   "5 / 5         "},
+    {Pane::user, 5, "<Left>",                    1, 40, 3,  "2 / 5         "},
+    {Pane::user, 5, "<Right><Left>",             0, 2, 3,   "1 / 5         "},
+    {Pane::user, 5, "<Right><Right>",            0, 2, 3,   "1 / 5         "},
+    {Pane::user, 5, "<Up>",                      0, 2, 3,   "1 / 5         "},
+    {Pane::user, 5, "<Right><Down><Up>",         1, 40, 3,  "2 / 5         "},
+    {Pane::user, 5, "<PgDn>",                    0, 2, 3,   "1 / 5         "},
+    {Pane::user, 5, "<Right><PgDn>",             1, 40, 3,  "2 / 5         "},
+    // Down stops at the last row drawn and never turns the page.
+    {Pane::user, 17, "<Down><Down><Down><Down><Down><Down><Down>",       14, 2, 17, "15 / 17       "},
+    {Pane::user, 17, "<Down><Down><Down><Down><Down><Down><Down><Down>", 14, 2, 17, "15 / 17       "},
+    // The counter field is blanked before each update: 10 back to 9.
+    {Pane::user, 20, "<Down><Down><Down><Down><Right><Left>", 8, 2, 11, "9 / 20        "},
+    // Pages: 32 users fill two, the 33rd starts a third.
+    {Pane::user, 32, "<PgDn>",                   16, 2, 3,  "17 / 32       "},
+    {Pane::user, 32, "<PgDn><PgDn>",             16, 2, 3,  "17 / 32       "},
+    {Pane::user, 32, "<PgDn><Down><Right><PgDn>", 19, 40, 5, "20 / 32       "},
+    {Pane::user, 33, "<PgDn><PgDn>",             32, 2, 3,  "33 / 33       "},
+    {Pane::user, 33, "<PgDn><PgDn><Right><Down>", 32, 2, 3, "33 / 33       "},
+    {Pane::user, 33, "<PgDn><PgDn><PgUp>",       16, 2, 3,  "17 / 33       "},
+    {Pane::user, 33, "<Down><Right><PgUp>",      0, 2, 3,   "1 / 33        "},
+    {Pane::user, 33, "<PgDn><Right><PgUp><PgUp>", 0, 2, 3,  "1 / 33        "},
+    // One column, one name to a row.
+    {Pane::conference, 3, "<Down><Down>",        2, 4, 7,   "3 / 3         "},
+    {Pane::conference, 3, "<Down><Down><Down>",  2, 4, 7,   "3 / 3         "},
+    {Pane::conference, 3, "<Down><Left><Right>", 1, 4, 5,   "2 / 3         "},
+    {Pane::conference, 3, "<Down><Up><Up>",      0, 4, 3,   "1 / 3         "},
+    {Pane::conference, 8, "<PgDn>",              0, 4, 3,   "1 / 8         "},
+    {Pane::conference, 8, "<Down><Down><Down><Down><Down><Down><Down><Down>", 7, 4, 17, "8 / 8         "},
+    {Pane::conference, 9, "<PgDn>",              8, 4, 3,   "9 / 9         "},
+    {Pane::conference, 9, "<PgDn><Down><PgDn>",  8, 4, 3,   "9 / 9         "},
+    {Pane::conference, 9, "<PgDn><PgUp><Down>",  1, 4, 5,   "2 / 9         "},
+    {Pane::file_area, 9, "<Down><PgDn>",         8, 4, 3,   "9 / 9         "},
+    {Pane::file_area, 9, "<Down><Down><PgUp>",   0, 4, 3,   "1 / 9         "},
+};
+// clang-format on
+
+using frame::WindowDef;
+using frame::WindowHandle;
+
+// The calls of one pane, in the order a list screen makes them.
+struct PaneCalls {
+    void (*open_bar)();
+    WindowHandle* bar;
+    WindowDef* bar_def;
+    std::int16_t* selected;
+    void (*first_page)();
+    void (*prev_page)();
+    void (*next_page)();
+    void (*move)(std::int16_t);
+    void (*fit_bar)();
+    bbs::RecordTable* table;
+    bbs::Field name;
+};
+
+PaneCalls calls_of(Pane pane) {
+    switch (pane) {
+    case Pane::user:
+        return {frame::open_user_bar, &frame::user_bar, &frame::user_bar_def, &selected_user,
+                user_pane_first_page, user_pane_prev_page, user_pane_next_page, user_pane_move,
+                user_pane_fit_bar, &bbs::user_table, bbs::user_field::name};
+    case Pane::conference:
+        return {frame::open_conference_bar, &frame::conference_bar, &frame::conference_bar_def,
+                &selected_conference, conference_pane_first_page, conference_pane_prev_page,
+                conference_pane_next_page, conference_pane_move, conference_pane_fit_bar,
+                &bbs::conference_table, bbs::conference_field::name};
+    case Pane::file_area:
+        break;
+    }
+    return {frame::open_file_area_bar, &frame::file_area_bar, &frame::file_area_bar_def, &selected_file_area,
+            file_area_pane_first_page, file_area_pane_prev_page, file_area_pane_next_page, file_area_pane_move,
+            file_area_pane_fit_bar, &bbs::file_area_table, bbs::file_area_field::name};
+}
+
+class PaneTest : public UserScreenTest {
+protected:
+    void load(Pane pane, int count) {
+        if (pane == Pane::user) {
+            enter(numbered_users(count));
+            return;
+        }
+        std::vector<writer::AreaSpec> areas;
+        for (int i = 0; i < count; ++i) areas.push_back({"Area " + std::to_string(i), 0});
+        node.compose();
+        if (pane == Pane::conference) {
+            node.write_conferences(areas);
+            bbs::load_conferences();
+        } else {
+            node.write_file_areas(areas);
+            bbs::load_file_areas();
+        }
+        frame::open_command_win();
+        frame::open_work_win();
+    }
+
+    // A list screen reduced to its pane: the opening, then the arrows and
+    // the page keys until the script ends. The user pane runs under the
+    // user list screen itself.
+    void drive(Pane pane, std::string_view keys) {
+        if (pane == Pane::user) {
+            list(keys);
+            return;
+        }
+        const PaneCalls c = calls_of(pane);
+        run(keys, [&] {
+            *c.selected = 1;
+            c.open_bar();
+            screen::win_use(frame::work_win);
+            screen::win_clear();
+            draw_pane_counter(*c.selected, c.table->count);
+            c.first_page();
+            *c.selected = 0;
+            c.fit_bar();
+            for (;;) {
+                if (screen::read_key() != 0) continue;
+                switch (screen::read_key()) {
+                case screen::key::up: c.move(move_up); break;
+                case screen::key::down: c.move(move_down); break;
+                case screen::key::left: c.move(move_left); break;
+                case screen::key::right: c.move(move_right); break;
+                case screen::key::page_up: c.prev_page(); c.move(move_page_top); break;
+                case screen::key::page_down: c.next_page(); c.move(move_page_top_if_turned); break;
+                }
+            }
+        });
+    }
+};
+
+// Every cell in the bar's colours, as one rectangle on one row.
+struct BarCells {
+    int x1 = -1, x2 = -1, y = -1, cells = 0;
+};
+
+BarCells bar_cells(const screen::Grid& g, std::uint8_t attr) {
+    BarCells b;
+    for (int y = 0; y < screen::screen_rows; ++y)
+        for (int x = 0; x < screen::screen_cols; ++x)
+            if (g.at(x, y).attr == attr) {
+                if (b.cells == 0) b.x1 = x, b.y = y;
+                b.x2 = x;
+                ++b.cells;
+                EXPECT_EQ(y, b.y) << "bar cell off its row at " << x << "," << y;
+            }
+    return b;
+}
+
+class PaneMoves : public PaneTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(PaneMoves, LeaveSelectionCounterAndBarInPlace) {
+    const MoveCase& c = GetParam();
+    load(c.pane, c.count);
+    drive(c.pane, c.keys);
+    const PaneCalls calls = calls_of(c.pane);
+
+    EXPECT_EQ(*calls.selected, c.index);
+    const screen::Grid& g = last_frame();
+    EXPECT_EQ(text_at(g, 65, 2, 14), c.counter);
+
+    const std::string name(bbs::field_text(calls.table->record(c.index), calls.name));
+    EXPECT_EQ(calls.bar_def->x1, c.bar_x);
+    EXPECT_EQ(calls.bar_def->y1, c.bar_y);
+    EXPECT_EQ(calls.bar_def->y2, c.bar_y);
+    const BarCells bar = bar_cells(g, make_attr(15, 5));
+    EXPECT_EQ(bar.x1, c.bar_x);
+    EXPECT_EQ(bar.y, c.bar_y);
+    EXPECT_EQ(bar.cells, static_cast<int>(name.size()) + 1) << "one cell wider than the name";
+    EXPECT_EQ(text_at(g, c.bar_x, c.bar_y, static_cast<int>(name.size()) + 1), name + " ");
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallTables, PaneMoves, ::testing::ValuesIn(move_cases));
+
+// An empty table: nothing to draw, nothing under a bar, nothing to move.
+class EmptyPane : public PaneTest, public ::testing::WithParamInterface<Pane> {};
+
+TEST_P(EmptyPane, ShowsZeroOfZeroNoNameAndNoBar) {
+    load(GetParam(), 0);
+    drive(GetParam(), "<Down><Right><Left><Up><PgDn><PgUp>");
+    ASSERT_FALSE(frames().empty());
+    for (const screen::Grid& g : frames()) {
+        EXPECT_EQ(text_at(g, 65, 2, 14), "0 / 0         ");
+        EXPECT_EQ(bar_cells(g, make_attr(15, 5)).cells, 0);
+        for (int y = 3; y <= 18; ++y) EXPECT_EQ(text_at(g, 1, y, 60), std::string(60, ' ')) << "row " << y;
+    }
+    EXPECT_EQ(*calls_of(GetParam()).selected, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPanes, EmptyPane, ::testing::Values(Pane::user, Pane::conference, Pane::file_area));
+
+TEST_F(PaneTest, MarkedAreaShowsStarAndTheBarLeavesItVisible) {
+    node.compose();
+    node.write_conferences({{"Plain", 0}, {"Marked", 1}, {"Also marked", -1}});
+    bbs::load_conferences();
+    frame::open_command_win();
+    frame::open_work_win();
+    drive(Pane::conference, "<Down>");
+    const screen::Grid& g = last_frame();
+    EXPECT_EQ(text_at(g, 1, 3, 12), "   Plain    ");
+    EXPECT_EQ(text_at(g, 1, 5, 12), " * Marked   ");
+    EXPECT_EQ(text_at(g, 1, 7, 16), " * Also marked  ");
+    EXPECT_EQ(g.at(2, 5).attr, make_attr(15, 1));
+    EXPECT_EQ(g.at(4, 5).attr, make_attr(15, 5));
+}
+
+TEST_F(PaneTest, PercentSignsAndControlBytesShowAsStored) {
+    enter(named_users({"100% %s%n", std::string("a\x1b[2Jb", 6)}));
+    drive(Pane::user, "<Left>");
+    const screen::Grid& g = last_frame();
+    EXPECT_EQ(text_at(g, 2, 3, 10), "100% %s%n ");
+    EXPECT_EQ(text_at(g, 40, 3, 7), "a←[2Jb ");
+    EXPECT_EQ(g.at(40, 3).attr, make_attr(15, 5)) << "the bar holds the name with its control byte";
+    EXPECT_EQ(g.at(46, 3).attr, make_attr(15, 5));
+    EXPECT_EQ(g.at(47, 3).attr, make_attr(15, 1));
+}
+
+TEST_F(PaneTest, BarOverAnEmptyNameIsOneCellWide) {
+    enter(named_users({"", "Second"}));
+    drive(Pane::user, "");
+    const BarCells bar = bar_cells(last_frame(), make_attr(15, 5));
+    EXPECT_EQ(bar.cells, 1);
+    EXPECT_EQ(bar.x1, 2);
+    EXPECT_EQ(bar.y, 3);
+}
+
+}  // namespace
+}  // namespace kzr::users::test

@@ -1,0 +1,150 @@
+// The user list screen: its opening picture, its key table, what each
+// command leaves on the screen, and the way back to the main screen.
+
+#include "frame/main_menu.h"
+#include "user_screens.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace kzr::users::test {
+namespace {
+
+using testing::rows_equal;
+using testing::text_at;
+
+class UserListTest : public UserScreenTest {};
+
+TEST_F(UserListTest, OpensOnPageZeroWithCounterBarAndCommandLine) {
+    enter(numbered_users(5));
+    ASSERT_FALSE(list(""));
+    EXPECT_TRUE(rows_equal(text(), {
+        "                                                                                ",
+        "╔══════════════════════════════════════════════════════════════════════════════╗",
+        "║                                                                1 / 5         ║",
+        "║ User 0                                User 1                                 ║",
+        "║                                                                              ║",
+        "║ User 2                                User 3                                 ║",
+        "║                                                                              ║",
+        "║ User 4                                                                       ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "╚══════════════════════════════════════════════════════════════════════════════╝",
+        "                                                                                ",
+        "┌──────────────────────────────────────────────────────────────────────────────┐",
+        "│       (F)ind User --- (K)eep List --- (S)ort list --- (V)iew User            │",
+        "│                                  e(X)it                                      │",
+        "└──────────────────────────────────────────────────────────────────────────────┘",
+    }));
+    EXPECT_TRUE(rows_equal(colours(), {
+        "................................................................................",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwMMMMMMMwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "................................................................................",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    }));
+    EXPECT_EQ(selected_user, 0);
+}
+
+TEST_F(UserListTest, MonoBarIsBlackOnLightGrey) {
+    frame::mono_mode = 1;
+    enter(numbered_users(5));
+    list("<Right>");
+    EXPECT_EQ(colours()[3],
+              "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww");
+}
+
+TEST_F(UserListTest, UpperCaseLettersAndOtherExtendedKeysChangeNothing) {
+    enter(numbered_users(20));
+    ASSERT_FALSE(list("<Down>FKSVX<Home><End><F1><F12><Ins><Del>1<Esc><Enter>"));
+    const screen::Grid& before = frames()[1];
+    for (std::size_t k = 2; k < frames().size(); ++k)
+        EXPECT_TRUE(rows_equal(testing::text_rows(frames()[k]), testing::text_rows(before))) << "after key " << k;
+    EXPECT_EQ(colours(), testing::colour_rows(before, legend));
+    EXPECT_EQ(selected_user, 2);
+    EXPECT_FALSE(std::filesystem::exists(node.file("KZR_USR.DAT"))) << "K is not k";
+    EXPECT_EQ(screen::open_window_count(), 3) << "no window opened by an upper-case command";
+}
+
+TEST_F(UserListTest, AfterViewTheSamePageBarAndCommandLineAreBack) {
+    enter(numbered_users(40));
+    ASSERT_FALSE(list("<PgDn><Down><Right>vx"));
+    // frames()[3]: the list before v; frames()[4]: the detail view; then back.
+    EXPECT_EQ(text_at(frames()[4], 27, 3, 14), "USER : User 19");
+    EXPECT_EQ(testing::text_rows(last_frame()), testing::text_rows(frames()[3]));
+    EXPECT_EQ(colours(), testing::colour_rows(frames()[3], legend));
+    EXPECT_EQ(selected_user, 19);
+}
+
+TEST_F(UserListTest, EmptyTableShowsZeroOfZeroAndItsCommandsDoNoHarm) {
+    enter({});
+    ASSERT_FALSE(list("v<Down><Right><PgDn>"));
+    for (const screen::Grid& g : frames()) {
+        EXPECT_EQ(text_at(g, 65, 2, 14), "0 / 0         ");
+        EXPECT_EQ(testing::text_rows(g), testing::text_rows(frames()[0]));
+        EXPECT_EQ(testing::colour_rows(g, legend), testing::colour_rows(frames()[0], legend));
+    }
+    for (const std::string& row : colours()) EXPECT_EQ(row.find('M'), std::string::npos) << "no bar";
+    EXPECT_EQ(testing::text_row(last_frame(), 2),
+              "║                                                                0 / 0         ║");
+    for (int y = 3; y <= 18; ++y) EXPECT_EQ(text_at(last_frame(), 1, y, 78), std::string(78, ' '));
+}
+
+TEST_F(UserListTest, XClosesTheBarAndRedrawsTheMainScreen) {
+    std::strcpy(frame::version_text, "  Version - v1.2");
+    enter(numbered_users(3));
+    EXPECT_TRUE(list("x"));
+    EXPECT_FALSE(screen::window_is_open(frame::user_bar));
+    EXPECT_EQ(screen::open_window_count(), 2);
+    const screen::Grid g = screen::compose();
+    EXPECT_EQ(testing::text_row(g, 22), "│        (F)iles list  ---  (M)essage list  ---  (U)ser list                   │");
+    EXPECT_EQ(text_at(g, 25, 6, 13), "   Kazerin   ");
+    EXPECT_EQ(text_at(g, 25, 12, 24), "Thank you for using KZR.");
+    EXPECT_EQ(text_at(g, 65, 2, 14), std::string(14, ' '));
+}
+
+TEST_F(UserListTest, EachVisitFromTheMainMenuStartsAtOneOfCount) {
+    node.write_users(numbered_users(3));
+    std::string dir = node.path();
+    char* argv[] = {const_cast<char*>("kzr"), dir.data(), nullptr};
+    ASSERT_FALSE(run("u<Down><Right>xu", [&] { frame::kzr_main(2, argv); }));
+    // frames: main, list, Down, Right, main again, list again.
+    ASSERT_EQ(frames().size(), 6u);
+    EXPECT_EQ(text_at(frames()[1], 65, 2, 14), "1 / 3         ");
+    EXPECT_EQ(text_at(frames()[3], 65, 2, 14), "3 / 3         ");
+    EXPECT_EQ(text_at(last_frame(), 65, 2, 14), "1 / 3         ");
+    EXPECT_EQ(testing::text_rows(last_frame()), testing::text_rows(frames()[1]));
+    EXPECT_EQ(testing::colour_rows(last_frame(), legend), testing::colour_rows(frames()[1], legend));
+}
+
+}  // namespace
+}  // namespace kzr::users::test
