@@ -1,0 +1,42 @@
+// The program's entry: the command-line answers that need no terminal, then
+// the main menu on the terminal.
+
+#include "frame/main_menu.h"
+#include "screen/screen.h"
+#include "screen/terminal.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        kzr::frame::print_usage();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("Kazerin\n  Version - v1.2\n", stdout);
+        return 0;
+    }
+    if (argc != 2 && argc != 3) {
+        kzr::frame::print_usage();
+        return 1;
+    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("kzr: standard input and output must be a terminal\n", stderr);
+        return 2;
+    }
+    try {
+        kzr::screen::Terminal terminal;
+        kzr::screen::set_display(&terminal);
+        const int status = kzr::frame::kzr_main(argc, argv);
+        kzr::screen::set_display(nullptr);
+        return status;
+    } catch (const std::exception& e) {
+        kzr::screen::set_display(nullptr);
+        std::fprintf(stderr, "kzr: %s\n", e.what());
+        return 2;
+    }
+}
