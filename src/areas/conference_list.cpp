@@ -49,16 +49,12 @@ void draw_opening(const AreaList& list) {
     win_printf("%s", list.commands);
 }
 
-}  // namespace
-
-void area_list_screen(const AreaList& list) {
-    list.open_bar();
-    draw_opening(list);
-    for (bool leaving = false; !leaving;) {
+// The key loop, while the bar is open.
+void browse(const AreaList& list) {
+    for (;;) {
         switch (read_key()) {
         case 'x':
-            leaving = true;
-            break;
+            return;
         case 'v':
             show_area_users(list);
             break;
@@ -86,7 +82,16 @@ void area_list_screen(const AreaList& list) {
             break;
         }
     }
-    win_close(list.bar);
+}
+
+}  // namespace
+
+void area_list_screen(const AreaList& list) {
+    {
+        const OpenWindow bar(list.open_bar, list.bar);
+        draw_opening(list);
+        browse(list);
+    }
     frame::show_main_commands();
     frame::show_title();
 }
