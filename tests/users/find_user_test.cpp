@@ -1,0 +1,204 @@
+// Find User: the box and its prompt, the matches in table order whatever
+// the case, and how the search ends.
+
+#include "user_screens.h"
+
+namespace kzr::users::test {
+namespace {
+
+using testing::rows_equal;
+using testing::text_at;
+
+const char* const match_commands =
+    "│                  (C)ontinue Search --- (V)iew user --- e(X)it                │";
+const char* const list_commands =
+    "│       (F)ind User --- (K)eep List --- (S)ort list --- (V)iew User            │";
+
+class FindUserTest : public UserScreenTest {
+protected:
+    // The name in the box of every screen that waited at a match.
+    std::vector<std::string> matches_shown() const {
+        std::vector<std::string> names;
+        for (const screen::Grid& g : frames()) {
+            if (testing::text_row(g, 22) != match_commands) continue;
+            std::string name = text_at(g, 22, 11, 33);
+            name.erase(name.find_last_not_of(' ') + 1);
+            if (names.empty() || names.back() != name) names.push_back(name);
+        }
+        return names;
+    }
+
+    // The list is back: no box, its own command line, page 0, bar on user 0.
+    void expect_list_on_first_user() const {
+        EXPECT_FALSE(screen::window_is_open(frame::find_win));
+        EXPECT_EQ(testing::text_row(last_frame(), 22), list_commands);
+        std::string counter = "1 / " + std::to_string(bbs::user_count);
+        counter.resize(14, ' ');
+        EXPECT_EQ(text_at(last_frame(), 65, 2, 14), counter);
+        EXPECT_EQ(selected_user, 0);
+        EXPECT_EQ(last_frame().at(2, 3).attr, make_attr(15, 5));
+    }
+};
+
+TEST_F(FindUserTest, AsksForTheNameInItsBox) {
+    enter(named_users({"Jo %s%n SMITH", "Ann", "Smithers"}));
+    ASSERT_FALSE(list("fsmi"));
+    EXPECT_TRUE(rows_equal(text(), {
+        "                                                                                ",
+        "╔══════════════════════════════════════════════════════════════════════════════╗",
+        "║                                                                1 / 3         ║",
+        "║ Jo %s%n SMITH                         Ann                                    ║",
+        "║                                                                              ║",
+        "║ Smithers                                                                     ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                   ┌──────────────────────────────────┐                       ║",
+        "║                   │                                  │                       ║",
+        "║                   │ Name to search for :             │                       ║",
+        "║                   │                                  │                       ║",
+        "║                   │ smi                              │                       ║",
+        "║                   └──────────────────────────────────┘                       ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "╚══════════════════════════════════════════════════════════════════════════════╝",
+        "                                                                                ",
+        "┌──────────────────────────────────────────────────────────────────────────────┐",
+        "│       (F)ind User --- (K)eep List --- (S)ort list --- (V)iew User            │",
+        "│                                  e(X)it                                      │",
+        "└──────────────────────────────────────────────────────────────────────────────┘",
+    }));
+    EXPECT_TRUE(rows_equal(colours(), {
+        "................................................................................",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwMMMMMMMMMMMMMMwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwffffffffffffffffffffffffffffffffffffwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwffffffffffffffffffffffffffffffffffffwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwffffffffffffffffffffffffffffffffffffwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwffffffffffffffffffffffffffffffffffffwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwffffffffffffffffffffffffffffffffffffwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwffffffffffffffffffffffffffffffffffffwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "................................................................................",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
+    }));
+    EXPECT_TRUE(last_frame().cursor_visible);
+}
+
+TEST_F(FindUserTest, ShowsAMatchAsStoredWithItsCommandLine) {
+    enter(named_users({"Jo %s%n SMITH", "Ann", "Smithers"}));
+    ASSERT_FALSE(list("fsmith<Enter>"));
+    EXPECT_TRUE(rows_equal(text(), {
+        "                                                                                ",
+        "╔══════════════════════════════════════════════════════════════════════════════╗",
+        "║                                                                1 / 3         ║",
+        "║ Jo %s%n SMITH                         Ann                                    ║",
+        "║                                                                              ║",
+        "║ Smithers                                                                     ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                   ┌──────────────────────────────────┐                       ║",
+        "║                   │                                  │                       ║",
+        "║                   │ Jo %s%n SMITH                    │                       ║",
+        "║                   │                                  │                       ║",
+        "║                   │ found ...                        │                       ║",
+        "║                   └──────────────────────────────────┘                       ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "║                                                                              ║",
+        "╚══════════════════════════════════════════════════════════════════════════════╝",
+        "                                                                                ",
+        "┌──────────────────────────────────────────────────────────────────────────────┐",
+        "│                  (C)ontinue Search --- (V)iew user --- e(X)it                │",
+        "│                                                                              │",
+        "└──────────────────────────────────────────────────────────────────────────────┘",
+    }));
+}
+
+TEST_F(FindUserTest, FindsTheSameUsersInTableOrderWhateverTheCase) {
+    const std::vector<std::string> names = {"John SMITH", "Ann", "Smithers", "Zoe", "blacksmith", "Smit"};
+    const std::vector<std::string> expected = {"John SMITH", "Smithers", "blacksmith"};
+    for (const char* typed : {"smith", "SMITH", "sMiTh"}) {
+        SCOPED_TRACE(typed);
+        enter(named_users(names));
+        ASSERT_FALSE(list(std::string("f") + typed + "<Enter>ccc"));
+        EXPECT_EQ(matches_shown(), expected);
+        expect_list_on_first_user();
+        testing::reset_all();
+    }
+}
+
+TEST_F(FindUserTest, EnterAloneMatchesEveryUser) {
+    enter(numbered_users(4));
+    ASSERT_FALSE(list("f<Enter>cccc"));
+    EXPECT_EQ(matches_shown(), (std::vector<std::string>{"User 0", "User 1", "User 2", "User 3"}));
+    expect_list_on_first_user();
+}
+
+TEST_F(FindUserTest, OnlyLowerCaseCommandsActAtAMatch) {
+    enter(named_users({"Smith", "Smithers"}));
+    ASSERT_FALSE(list("fsmith<Enter>CVX<Enter><Up><PgDn><Esc>1"));
+    EXPECT_EQ(matches_shown(), std::vector<std::string>{"Smith"});
+    EXPECT_TRUE(screen::window_is_open(frame::find_win));
+    EXPECT_EQ(testing::text_row(last_frame(), 22), match_commands);
+}
+
+TEST_F(FindUserTest, ViewingAMatchLeavesTheListOnItsFirstUser) {
+    enter(numbered_users(20));
+    ASSERT_FALSE(list("fuser 17<Enter>vx"));
+    const screen::Grid& view = frames()[frames().size() - 2];
+    EXPECT_EQ(text_at(view, 27, 3, 14), "USER : User 17");
+    expect_list_on_first_user();
+}
+
+TEST_F(FindUserTest, XAtAMatchEndsTheSearchSilently) {
+    enter(numbered_users(20));
+    ASSERT_FALSE(list("f<PgDn>user 1<Enter>cx"));
+    EXPECT_EQ(matches_shown(), (std::vector<std::string>{"User 1", "User 10"}));
+    expect_list_on_first_user();
+}
+
+// No key is awaited once the search has failed: the box is gone when the
+// list waits for its next key.
+TEST_F(FindUserTest, NoMatchClosesTheBoxAtOnce) {
+    struct Case {
+        std::vector<std::string> names;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {{"Ann", "Bob"}, "fzed<Enter>"},
+        {{"Ann", "Bob"}, "fAnn and Bob together<Enter>"},
+        {{}, "f<Enter>"},
+        {{}, "fann<Enter>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        enter(named_users(c.names));
+        EXPECT_TRUE(list(std::string(c.keys) + "x"));
+        EXPECT_TRUE(matches_shown().empty());
+        EXPECT_EQ(testing::text_row(last_frame(), 22), list_commands);
+        EXPECT_EQ(text_at(last_frame(), 20, 9, 36), std::string(36, ' ')) << "the box is closed";
+        EXPECT_FALSE(screen::window_is_open(frame::find_win));
+        testing::reset_all();
+    }
+}
+
+}  // namespace
+}  // namespace kzr::users::test
