@@ -1,0 +1,65 @@
+// The answers the program gives without a terminal: help, version, the
+// usage text for a wrong argument count, and the refusal to run its screens
+// when standard input and output are not a terminal.
+
+#include "e2e/tmux_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kzr::testing {
+namespace {
+
+const std::string usage =
+    "Kazerin\n"
+    "  Version - v1.2\n"
+    "\n"
+    "Usage   :    KZR <path>\n"
+    "             where <path> is your first node directory\n"
+    "\n"
+    "example :    KZR d:\\tribbs\n";
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineTest, AnswersWithoutATerminal) {
+    std::vector<std::string> argv = {KZR_BINARY};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    const ProcessResult result = run_process(argv);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.out, GetParam().out);
+    EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(CommandCase{"Help", {"--help"}, 0, usage},
+                      CommandCase{"Version", {"--version"}, 0, "Kazerin\n  Version - v1.2\n"},
+                      CommandCase{"NoArgument", {}, 1, usage},
+                      CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Standard input is /dev/null here: one line on stderr, nothing drawn.
+TEST(CommandLine, NeedsATerminalForItsScreens) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{KZR_SAMPLE_NODE}, std::vector<std::string>{KZR_SAMPLE_NODE, "/m"}}) {
+        std::vector<std::string> argv = {KZR_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult result = run_process(argv);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        ASSERT_FALSE(result.err.empty());
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
+}
+
+}  // namespace
+}  // namespace kzr::testing

@@ -1,0 +1,254 @@
+// The built program on a real terminal: what the sysop sees of the main
+// screen, its colours, the ways out and what each leaves behind, a screen
+// that is too small, and escape sequences that must not turn into keys.
+
+#include "e2e/tmux_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kzr::testing {
+namespace {
+
+const std::vector<std::string> main_screen = {
+    "                                                                                ",
+    "╔══════════════════════════════════════════════════════════════════════════════╗",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                           Kazerin                                            ║",
+    "║                                                                              ║",
+    "║                             Version - v1.2                                   ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                        Thank you for using KZR.                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "║                                                                              ║",
+    "╚══════════════════════════════════════════════════════════════════════════════╝",
+    "                                                                                ",
+    "┌──────────────────────────────────────────────────────────────────────────────┐",
+    "│        (F)iles list  ---  (M)essage list  ---  (U)ser list                   │",
+    "│                              e(X)it                                          │",
+    "└──────────────────────────────────────────────────────────────────────────────┘",
+};
+
+// The main screen as a terminal without Unicode draws it: every frame in
+// the single lines of the terminal's line-drawing set.
+std::vector<std::string> in_line_drawing(const std::vector<std::string>& rows) {
+    static const std::map<std::string, std::string> letters = {
+        {"╔", "l"}, {"═", "q"}, {"╗", "k"}, {"║", "x"}, {"╚", "m"}, {"╝", "j"},
+        {"┌", "l"}, {"─", "q"}, {"┐", "k"}, {"│", "x"}, {"└", "m"}, {"┘", "j"},
+    };
+    std::vector<std::string> out;
+    for (std::string row : rows) {
+        for (const auto& [glyph, letter] : letters)
+            for (std::size_t at; (at = row.find(glyph)) != std::string::npos;) row.replace(at, glyph.size(), letter);
+        out.push_back(row);
+    }
+    return out;
+}
+
+std::string program() {
+    return TmuxSession::quote(KZR_BINARY) + " " + TmuxSession::quote(KZR_SAMPLE_NODE);
+}
+
+// Runs the program under a shell that reports, once it has ended, its exit
+// status and whether the terminal's modes are those it started with. A
+// caught SIGINT lets the shell go on after a Ctrl-C; the shell stays, so
+// the pane shows what it printed.
+std::string program_then_report() {
+    return "trap : INT; before=$(stty -g); " + program() +
+           "; status=$?; after=$(stty -g); "
+           "if [ \"$before\" = \"$after\" ]; then modes=same; else modes=changed; fi; "
+           "echo \"EXIT=$status MODES=$modes\"; exec sleep 60";
+}
+
+class TerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    }
+};
+
+TEST_F(TerminalTest, MainScreenShowsBothFramesAndTheTitle) {
+    TmuxSession tmux;
+    tmux.start("exec " + program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.settle(), main_screen);
+    EXPECT_EQ(tmux.display("#{alternate_on} #{cursor_flag}"), "1 0");
+}
+
+// One letter a cell: W white on blue, g light grey on black.
+std::vector<std::string> colour_letters(const std::vector<StyledRow>& rows, int white, bool white_bold) {
+    std::vector<std::string> out;
+    for (const StyledRow& row : rows) {
+        std::string letters;
+        for (const StyledCell& c : row) {
+            if (c.fore == white && c.bold == white_bold && c.back == 4 && !c.reverse)
+                letters += 'W';
+            else if (c.fore == 7 && !c.bold && c.back == 0 && !c.reverse)
+                letters += 'g';
+            else
+                letters += '?';
+        }
+        out.push_back(letters);
+    }
+    return out;
+}
+
+struct ColourCase {
+    const char* term;
+    int white;  // the terminal colour bright white arrives as
+    bool bold;  // with only 8 colours bright is bold
+};
+
+class ColourTest : public TerminalTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourTest, WindowsAreWhiteOnBlueOverGreyOnBlack) {
+    TmuxSession::Options options;
+    options.term = GetParam().term;
+    TmuxSession tmux(options);
+    tmux.start("exec " + program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.settle();
+    const std::string grey(80, 'g');
+    const std::string white(80, 'W');
+    std::vector<std::string> expected(25, white);
+    expected[0] = grey;
+    expected[20] = grey;
+    EXPECT_EQ(colour_letters(tmux.capture_styled(), GetParam().white, GetParam().bold), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ColourTest,
+                         ::testing::Values(ColourCase{"tmux-256color", 15, false}, ColourCase{"screen", 7, true}),
+                         [](const auto& info) { return std::string(info.param.white == 15 ? "Colours256" : "Colours8"); });
+
+TEST_F(TerminalTest, WithoutUnicodeTheFramesUseLineDrawing) {
+    TmuxSession::Options options;
+    options.env = {{"LC_ALL", "C"}};
+    TmuxSession tmux(options);
+    tmux.start("exec " + program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.settle(), in_line_drawing(main_screen));
+    const std::vector<StyledRow> styled = tmux.capture_styled();
+    ASSERT_GE(styled.size(), 25u);
+    EXPECT_TRUE(styled[1][0].line_drawing && styled[1][40].line_drawing && styled[24][79].line_drawing);
+    EXPECT_FALSE(styled[6][28].line_drawing);  // the K of the title
+}
+
+struct WayOut {
+    const char* name;
+    void (*act)(TmuxSession&);
+    int status;
+};
+
+class WayOutTest : public TerminalTest, public ::testing::WithParamInterface<WayOut> {};
+
+// Each way out ends the program with its status and gives the terminal back
+// as the shell had it.
+TEST_P(WayOutTest, EndsWithItsStatusAndTheTerminalGivenBack) {
+    TmuxSession tmux;
+    tmux.start(program_then_report());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.settle();
+    GetParam().act(tmux);
+    const std::string report = "EXIT=" + std::to_string(GetParam().status) + " MODES=same";
+    EXPECT_TRUE(tmux.wait_for_text(report)) << "screen:\n" << ::testing::PrintToString(tmux.capture());
+    EXPECT_EQ(tmux.display("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+void signal_program(TmuxSession& tmux, int sig) {
+    const int pid = first_child(tmux.pane_pid());
+    ASSERT_NE(pid, 0);
+    kill(pid, sig);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WayOutTest,
+    ::testing::Values(WayOut{"Exit", [](TmuxSession& t) { t.type("x"); }, 0},
+                      WayOut{"CtrlC", [](TmuxSession& t) { t.send_key("C-c"); }, 130},
+                      WayOut{"Terminate", [](TmuxSession& t) { signal_program(t, SIGTERM); }, 143},
+                      WayOut{"HangUpSignal", [](TmuxSession& t) { signal_program(t, SIGHUP); }, 129}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A closed terminal ends the program at once, not after a key or a time-out.
+TEST_F(TerminalTest, ClosedTerminalEndsTheProgram) {
+    TmuxSession tmux;
+    tmux.start("exec " + program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    const int pid = tmux.pane_pid();
+    ASSERT_TRUE(process_running(pid));
+    tmux.kill_server();
+    EXPECT_TRUE(wait_process_gone(pid, 2000ms));
+}
+
+TEST_F(TerminalTest, SmallScreenShowsTheSizeNeededUntilItGrows) {
+    TmuxSession::Options options;
+    options.cols = 60;
+    options.rows = 20;
+    TmuxSession tmux(options);
+    tmux.start("exec " + program());
+    ASSERT_TRUE(tmux.wait_for_text("Kazerin needs a screen of 80 x 25; this one is 60 x 20."));
+    std::vector<std::string> screen = tmux.settle();
+    EXPECT_EQ(screen[0], "Kazerin needs a screen of 80 x 25; this one is 60 x 20.     ");
+    for (std::size_t row = 1; row < screen.size(); ++row) EXPECT_EQ(screen[row], std::string(60, ' '));
+
+    // Keys are not taken while the screen cannot be shown.
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(300ms), std::nullopt);
+
+    tmux.resize(70, 25);
+    EXPECT_TRUE(tmux.wait_for_text("this one is 70 x 25."));
+
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.settle(), main_screen);
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(), 0);
+}
+
+// Sequences the terminal's description does not name are dropped whole;
+// each of these ends in an x, which as a key would end the program.
+TEST_F(TerminalTest, UnknownEscapeSequencesAreNotKeys) {
+    TmuxSession tmux;
+    tmux.start("exec " + program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    const char* sequences[] = {
+        "\x1b[2x",          // a CSI sequence of no key
+        "\x1b[1;5x",        // with two parameters
+        "\x1bOx",           // keypad 8 in application mode
+        "\x1bx",            // Alt-x
+        "\x1b]0;x\x07",     // a window title string
+    };
+    for (const char* sequence : sequences) {
+        tmux.send_bytes(sequence);
+        EXPECT_EQ(tmux.wait_for_exit(300ms), std::nullopt) << ::testing::PrintToString(std::string(sequence));
+    }
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(), 0);
+}
+
+// A lone Escape is a key of its own, and the key after it is not lost.
+TEST_F(TerminalTest, LoneEscapeIsAKey) {
+    TmuxSession tmux;
+    tmux.start("exec " + program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.send_key("Escape");
+    EXPECT_EQ(tmux.wait_for_exit(300ms), std::nullopt);
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(), 0);
+}
+
+}  // namespace
+}  // namespace kzr::testing

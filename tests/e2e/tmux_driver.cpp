@@ -1,0 +1,408 @@
+#include "e2e/tmux_driver.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace kzr::testing {
+
+namespace {
+
+constexpr auto poll_step = 50ms;
+
+// Reads both pipes to their end at once, so neither can fill and stall the
+// child.
+void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open_count = 2;
+    char buffer[4096];
+    while (open_count > 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+}
+
+// The environment of this process with the given variables set on top.
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const auto& [name, value] : extra)
+            if (entry.starts_with(name + "=")) replaced = true;
+        if (!replaced) env.push_back(entry);
+    }
+    for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+    return env;
+}
+
+ProcessResult spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int out_pipe[2];
+    int err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    ProcessResult result;
+    if (rc != 0) {
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        result.status = 127;
+        result.err = std::string("cannot run ") + argv[0] + ": " + std::strerror(rc);
+        return result;
+    }
+    drain(out_pipe[0], err_pipe[0], result.out, result.err);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// Length of the UTF-8 sequence a lead byte starts.
+std::size_t utf8_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+struct Pen {
+    int fore = -1;
+    int back = -1;
+    bool bold = false;
+    bool reverse = false;
+    bool line_drawing = false;
+};
+
+// Applies one SGR sequence's parameters, 38;5;n and 48;5;n included.
+void apply_sgr(Pen& pen, const std::string& params) {
+    std::vector<int> values;
+    std::string number;
+    for (char c : params + ";") {
+        if (c == ';' || c == ':') {
+            values.push_back(number.empty() ? 0 : std::stoi(number));
+            number.clear();
+        } else {
+            number += c;
+        }
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int v = values[i];
+        if (v == 0) {
+            const bool charset = pen.line_drawing;
+            pen = Pen{};
+            pen.line_drawing = charset;
+        } else if (v == 1) {
+            pen.bold = true;
+        } else if (v == 22) {
+            pen.bold = false;
+        } else if (v == 7) {
+            pen.reverse = true;
+        } else if (v == 27) {
+            pen.reverse = false;
+        } else if (v >= 30 && v <= 37) {
+            pen.fore = v - 30;
+        } else if (v == 39) {
+            pen.fore = -1;
+        } else if (v >= 40 && v <= 47) {
+            pen.back = v - 40;
+        } else if (v == 49) {
+            pen.back = -1;
+        } else if (v >= 90 && v <= 97) {
+            pen.fore = v - 90 + 8;
+        } else if (v >= 100 && v <= 107) {
+            pen.back = v - 100 + 8;
+        } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
+            (v == 38 ? pen.fore : pen.back) = values[i + 2];
+            i += 2;
+        }
+    }
+}
+
+std::vector<StyledRow> parse_styled(const std::string& text) {
+    std::vector<StyledRow> rows(1);
+    Pen pen;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            rows.emplace_back();
+            ++i;
+        } else if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7E)) ++end;
+            if (end < text.size() && text[end] == 'm') apply_sgr(pen, text.substr(i + 2, end - i - 2));
+            i = end + 1;
+        } else if (c == 0x1B) {
+            i += 2;  // another escape, e.g. a charset designation: no cell
+        } else if (c == 0x0E || c == 0x0F) {
+            pen.line_drawing = c == 0x0E;
+            ++i;
+        } else if (c < 0x20) {
+            ++i;
+        } else {
+            const std::size_t n = utf8_length(c);
+            rows.back().push_back(
+                StyledCell{text.substr(i, n), pen.fore, pen.back, pen.bold, pen.reverse, pen.line_drawing});
+            i += n;
+        }
+    }
+    if (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::vector<std::string>& argv) { return spawn(argv, environment_with({})); }
+
+bool TmuxSession::available() {
+    static const bool found = spawn({"tmux", "-V"}, environment_with({})).status == 0;
+    return found;
+}
+
+TmuxSession::TmuxSession() : TmuxSession(Options{}) {}
+
+TmuxSession::TmuxSession(Options options) : options_(std::move(options)) {
+    // Short and fixed: a socket path has a small length limit.
+    char name[] = "/tmp/kzr-e2e-XXXXXX";
+    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = name;
+    socket_ = dir_ + "/sock";
+}
+
+TmuxSession::~TmuxSession() {
+    if (started_) kill_server();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+ProcessResult TmuxSession::tmux_result(std::vector<std::string> args) const {
+    std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", "/dev/null"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // The client's own locale decides whether it passes UTF-8 through.
+    return spawn(argv, environment_with({{"LC_ALL", "C.UTF-8"}}));
+}
+
+std::vector<std::string> TmuxSession::tmux(std::vector<std::string> args) const {
+    ProcessResult r = tmux_result(std::move(args));
+    if (r.status != 0) throw std::runtime_error("tmux failed: " + r.err);
+    return split_lines(r.out);
+}
+
+void TmuxSession::start(const std::string& shell_command) {
+    std::vector<std::string> args = {
+        "start-server", ";",
+        "set", "-g", "exit-empty", "off", ";",
+        "set", "-g", "default-terminal", options_.term, ";",
+        "set", "-g", "status", "off", ";",
+        "set", "-g", "remain-on-exit", "on", ";",
+        "set", "-g", "history-limit", "0", ";",
+        "new-session", "-d", "-s", "kzr", "-x", std::to_string(options_.cols),
+        "-y", std::to_string(options_.rows)};
+    for (const auto& [name, value] : options_.env) {
+        args.push_back("-e");
+        args.push_back(name + "=" + value);
+    }
+    args.push_back(shell_command);
+    started_ = true;
+    tmux(args);
+}
+
+void TmuxSession::send_keys(const std::vector<std::string>& names) {
+    std::vector<std::string> args = {"send-keys", "-t", "kzr"};
+    args.insert(args.end(), names.begin(), names.end());
+    tmux(args);
+}
+
+void TmuxSession::type(const std::string& text) { tmux({"send-keys", "-t", "kzr", "-l", text}); }
+
+void TmuxSession::send_bytes(std::string_view bytes) {
+    std::vector<std::string> args = {"send-keys", "-t", "kzr", "-H"};
+    char hex[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        args.push_back(hex);
+    }
+    tmux(args);
+}
+
+std::string TmuxSession::capture_raw(bool styled) const {
+    std::vector<std::string> args = {"capture-pane", "-p", "-N", "-t", "kzr"};
+    if (styled) args.push_back("-e");
+    ProcessResult r = tmux_result(args);
+    if (r.status != 0) throw std::runtime_error("tmux capture-pane failed: " + r.err);
+    return r.out;
+}
+
+std::vector<std::string> TmuxSession::capture() const {
+    std::vector<std::string> rows = split_lines(capture_raw(false));
+    rows.resize(static_cast<std::size_t>(options_.rows));
+    return rows;
+}
+
+std::vector<StyledRow> TmuxSession::capture_styled() const { return parse_styled(capture_raw(true)); }
+
+std::vector<std::string> TmuxSession::settle(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::vector<std::string> before = capture();
+    for (;;) {
+        std::this_thread::sleep_for(poll_step);
+        std::vector<std::string> now = capture();
+        if (now == before || std::chrono::steady_clock::now() > deadline) return now;
+        before = std::move(now);
+    }
+}
+
+bool TmuxSession::wait_for(const std::function<bool(const std::vector<std::string>&)>& test,
+                           std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (test(capture())) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(poll_step);
+    }
+}
+
+bool TmuxSession::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) const {
+    return wait_for(
+        [&](const std::vector<std::string>& rows) {
+            for (const std::string& row : rows)
+                if (row.find(text) != std::string::npos) return true;
+            return false;
+        },
+        timeout);
+}
+
+std::string TmuxSession::display(const std::string& format) const {
+    std::vector<std::string> lines = tmux({"display-message", "-p", "-t", "kzr", format});
+    return lines.empty() ? std::string() : lines.front();
+}
+
+bool TmuxSession::pane_dead() const { return display("#{pane_dead}") == "1"; }
+
+int TmuxSession::pane_pid() const { return std::stoi(display("#{pane_pid}")); }
+
+std::optional<int> TmuxSession::exit_status() const {
+    const std::string state = display("#{pane_dead}|#{pane_dead_status}|#{pane_dead_signal}");
+    if (!state.starts_with("1|")) return std::nullopt;
+    const std::string status = state.substr(2, state.find('|', 2) - 2);
+    const std::string signal = state.substr(state.rfind('|') + 1);
+    if (!status.empty()) return std::stoi(status);
+    if (!signal.empty()) return 128 + std::stoi(signal);
+    return std::nullopt;
+}
+
+std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (auto status = exit_status()) return status;
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(poll_step);
+    }
+}
+
+void TmuxSession::resize(int cols, int rows) {
+    options_.cols = cols;
+    options_.rows = rows;
+    tmux({"resize-window", "-t", "kzr", "-x", std::to_string(cols), "-y", std::to_string(rows)});
+}
+
+void TmuxSession::kill_server() {
+    if (!started_) return;
+    started_ = false;
+    tmux_result({"kill-server"});
+}
+
+std::string TmuxSession::quote(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+bool process_running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return false;
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the command name in parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
+bool wait_process_gone(int pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (process_running(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+int first_child(int pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    int child = 0;
+    if (children >> child) return child;
+    return 0;
+}
+
+}  // namespace kzr::testing

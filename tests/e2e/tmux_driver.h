@@ -1,0 +1,132 @@
+// Drives the built program on a real terminal: a private tmux server with
+// one fixed-size pane, keys sent to it, its screen read back as text or as
+// styled cells, its exit status after it ends. Also runs a program without
+// a terminal and collects what it writes.
+//
+// Each TmuxSession has its own socket in its own temporary directory and
+// kills its server when destroyed, so tests may run side by side.
+//
+// Timing: a key sent right after Escape arrives with it in one burst and
+// reads as Alt plus that key; wait for the screen to settle between them.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kzr::testing {
+
+using namespace std::chrono_literals;
+
+// What a program wrote and how it ended.
+struct ProcessResult {
+    int status = -1;  // exit status, or 128 + signal when killed
+    std::string out;
+    std::string err;
+};
+
+// Runs argv[0] (searched in PATH) with standard input from /dev/null.
+ProcessResult run_process(const std::vector<std::string>& argv);
+
+// One cell of the pane as the terminal shows it. Colours are terminal
+// colour numbers (0..255), -1 for the terminal's default.
+struct StyledCell {
+    std::string glyph;  // the character as UTF-8
+    int fore = -1;
+    int back = -1;
+    bool bold = false;
+    bool reverse = false;
+    bool line_drawing = false;  // drawn from the alternate character set
+};
+using StyledRow = std::vector<StyledCell>;
+
+class TmuxSession {
+public:
+    struct Options {
+        int cols = 80;
+        int rows = 25;
+        // TERM inside the pane.
+        std::string term = "tmux-256color";
+        // Set in the pane; LC_ALL decides the program's locale.
+        std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", "C.UTF-8"}};
+    };
+
+    // False when tmux is not installed: the caller skips.
+    static bool available();
+
+    TmuxSession();
+    explicit TmuxSession(Options options);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Starts the server and runs the shell command in its one pane (through
+    // sh -c; "exec prog ..." makes the program the pane's own process). The
+    // pane stays after the command ends, for its exit status.
+    void start(const std::string& shell_command);
+
+    // Named keys as tmux knows them: "Down", "PPage", "NPage", "Escape",
+    // "Enter", "C-c", "F1", "BTab" ...
+    void send_keys(const std::vector<std::string>& names);
+    void send_key(const std::string& name) { send_keys({name}); }
+    // Text typed as it stands.
+    void type(const std::string& text);
+    // Raw bytes written to the pane, e.g. an escape sequence.
+    void send_bytes(std::string_view bytes);
+
+    // The screen, one string a row, trailing blanks kept.
+    std::vector<std::string> capture() const;
+    // The screen as styled cells.
+    std::vector<StyledRow> capture_styled() const;
+
+    // Waits until two captures 50 ms apart are the same; gives the screen.
+    std::vector<std::string> settle(std::chrono::milliseconds timeout = 3000ms) const;
+    // Waits until the screen satisfies the test, polling every 50 ms.
+    bool wait_for(const std::function<bool(const std::vector<std::string>&)>& test,
+                  std::chrono::milliseconds timeout = 5000ms) const;
+    bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 5000ms) const;
+
+    // A tmux format expanded for the pane, e.g. "#{cursor_flag}".
+    std::string display(const std::string& format) const;
+    bool pane_dead() const;
+    // The process the pane runs (the shell, or the program after exec).
+    int pane_pid() const;
+    // The exit status once the pane's process has ended: its status, or
+    // 128 + signal when a signal killed it.
+    std::optional<int> exit_status() const;
+    // Waits for the pane's process to end and gives its exit status.
+    std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 5000ms) const;
+
+    void resize(int cols, int rows);
+    // Ends the server: the pane's terminal is closed (a hang-up).
+    void kill_server();
+
+    // The session's own temporary directory, for files the command writes.
+    const std::string& dir() const { return dir_; }
+
+    // A text quoted for sh.
+    static std::string quote(std::string_view text);
+
+private:
+    std::vector<std::string> tmux(std::vector<std::string> args) const;
+    ProcessResult tmux_result(std::vector<std::string> args) const;
+    std::string capture_raw(bool styled) const;
+
+    Options options_;
+    std::string dir_;
+    std::string socket_;
+    bool started_ = false;
+};
+
+// True while the process exists and has not ended (a zombie has ended).
+bool process_running(int pid);
+// Waits until the process has ended; false when it still runs at timeout.
+bool wait_process_gone(int pid, std::chrono::milliseconds timeout);
+// The first child of a process (the program under a wrapping shell), or 0.
+int first_child(int pid);
+
+}  // namespace kzr::testing
