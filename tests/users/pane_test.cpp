@@ -212,14 +212,17 @@ class EmptyPane : public PaneTest, public ::testing::WithParamInterface<Pane> {}
 
 TEST_P(EmptyPane, ShowsZeroOfZeroNoNameAndNoBar) {
     load(GetParam(), 0);
-    drive(GetParam(), "<Down><Right><Left><Up><PgDn><PgUp>");
+    drive(GetParam(), "<Down><Left><Up><PgDn><PgUp><Right>");
     ASSERT_FALSE(frames().empty());
     for (const screen::Grid& g : frames()) {
         EXPECT_EQ(text_at(g, 65, 2, 14), "0 / 0         ");
         EXPECT_EQ(bar_cells(g, make_attr(15, 5)).cells, 0);
         for (int y = 3; y <= 18; ++y) EXPECT_EQ(text_at(g, 1, y, 60), std::string(60, ' ')) << "row " << y;
     }
-    EXPECT_EQ(*calls_of(GetParam()).selected, 0);
+    const PaneCalls calls = calls_of(GetParam());
+    EXPECT_EQ(*calls.selected, 0);
+    EXPECT_EQ(calls.bar_def->x1, GetParam() == Pane::user ? 2 : 4);
+    EXPECT_EQ(calls.bar_def->y1, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPanes, EmptyPane, ::testing::Values(Pane::user, Pane::conference, Pane::file_area));
