@@ -128,7 +128,7 @@ bool write_all(int fd, std::string_view bytes) {
 mode_t report_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0644 & ~mask;
+    return 0666 & ~mask;
 }
 
 // Writes the report; on failure returns false with errno set and leaves the
