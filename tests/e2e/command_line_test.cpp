@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct CommandCase {
     int status;
     std::string out;
 };
+
+std::ostream& operator<<(std::ostream& out, const CommandCase& c) { return out << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
 

@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ protected:
 
 TEST_F(TerminalTest, MainScreenShowsBothFramesAndTheTitle) {
     TmuxSession tmux;
-    tmux.start("exec " + program());
+    tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     EXPECT_EQ(tmux.settle(), main_screen);
     EXPECT_EQ(tmux.display("#{alternate_on} #{cursor_flag}"), "1 0");
@@ -113,13 +114,15 @@ struct ColourCase {
     bool bold;  // with only 8 colours bright is bold
 };
 
+std::ostream& operator<<(std::ostream& out, const ColourCase& c) { return out << c.term; }
+
 class ColourTest : public TerminalTest, public ::testing::WithParamInterface<ColourCase> {};
 
 TEST_P(ColourTest, WindowsAreWhiteOnBlueOverGreyOnBlack) {
     TmuxSession::Options options;
     options.term = GetParam().term;
     TmuxSession tmux(options);
-    tmux.start("exec " + program());
+    tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     tmux.settle();
     const std::string grey(80, 'g');
@@ -138,7 +141,7 @@ TEST_F(TerminalTest, WithoutUnicodeTheFramesUseLineDrawing) {
     TmuxSession::Options options;
     options.env = {{"LC_ALL", "C"}};
     TmuxSession tmux(options);
-    tmux.start("exec " + program());
+    tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     EXPECT_EQ(tmux.settle(), in_line_drawing(main_screen));
     const std::vector<StyledRow> styled = tmux.capture_styled();
@@ -152,6 +155,8 @@ struct WayOut {
     void (*act)(TmuxSession&);
     int status;
 };
+
+std::ostream& operator<<(std::ostream& out, const WayOut& w) { return out << w.name; }
 
 class WayOutTest : public TerminalTest, public ::testing::WithParamInterface<WayOut> {};
 
@@ -185,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A closed terminal ends the program at once, not after a key or a time-out.
 TEST_F(TerminalTest, ClosedTerminalEndsTheProgram) {
     TmuxSession tmux;
-    tmux.start("exec " + program());
+    tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
-    const int pid = tmux.pane_pid();
+    const int pid = tmux.program_pid();
     ASSERT_TRUE(process_running(pid));
     tmux.kill_server();
     EXPECT_TRUE(wait_process_gone(pid, 2000ms));
@@ -198,7 +203,7 @@ TEST_F(TerminalTest, SmallScreenShowsTheSizeNeededUntilItGrows) {
     options.cols = 60;
     options.rows = 20;
     TmuxSession tmux(options);
-    tmux.start("exec " + program());
+    tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Kazerin needs a screen of 80 x 25; this one is 60 x 20."));
     std::vector<std::string> screen = tmux.settle();
     EXPECT_EQ(screen[0], "Kazerin needs a screen of 80 x 25; this one is 60 x 20.     ");
@@ -222,7 +227,7 @@ TEST_F(TerminalTest, SmallScreenShowsTheSizeNeededUntilItGrows) {
 // each of these ends in an x, which as a key would end the program.
 TEST_F(TerminalTest, UnknownEscapeSequencesAreNotKeys) {
     TmuxSession tmux;
-    tmux.start("exec " + program());
+    tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     const char* sequences[] = {
         "\x1b[2x",          // a CSI sequence of no key
@@ -242,7 +247,7 @@ TEST_F(TerminalTest, UnknownEscapeSequencesAreNotKeys) {
 // A lone Escape is a key of its own, and the key after it is not lost.
 TEST_F(TerminalTest, LoneEscapeIsAKey) {
     TmuxSession tmux;
-    tmux.start("exec " + program());
+    tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     tmux.send_key("Escape");
     EXPECT_EQ(tmux.wait_for_exit(300ms), std::nullopt);

@@ -261,6 +261,12 @@ void TmuxSession::start(const std::string& shell_command) {
     tmux(args);
 }
 
+void TmuxSession::start_program(const std::string& command) {
+    status_file_ = dir_ + "/exit_status";
+    start("trap : INT; " + command + "; echo $? > " + quote(status_file_ + ".new") + "; mv " +
+          quote(status_file_ + ".new") + " " + quote(status_file_) + "; exec sleep 3600");
+}
+
 void TmuxSession::send_keys(const std::vector<std::string>& names) {
     std::vector<std::string> args = {"send-keys", "-t", "kzr"};
     args.insert(args.end(), names.begin(), names.end());
@@ -335,7 +341,15 @@ bool TmuxSession::pane_dead() const { return display("#{pane_dead}") == "1"; }
 
 int TmuxSession::pane_pid() const { return std::stoi(display("#{pane_pid}")); }
 
+int TmuxSession::program_pid() const { return status_file_.empty() ? pane_pid() : first_child(pane_pid()); }
+
 std::optional<int> TmuxSession::exit_status() const {
+    if (!status_file_.empty()) {
+        std::ifstream file(status_file_);
+        int status = 0;
+        if (file >> status) return status;
+        return std::nullopt;
+    }
     const std::string state = display("#{pane_dead}|#{pane_dead_status}|#{pane_dead_signal}");
     if (!state.starts_with("1|")) return std::nullopt;
     const std::string status = state.substr(2, state.find('|', 2) - 2);

@@ -65,9 +65,12 @@ public:
     TmuxSession& operator=(const TmuxSession&) = delete;
 
     // Starts the server and runs the shell command in its one pane (through
-    // sh -c; "exec prog ..." makes the program the pane's own process). The
-    // pane stays after the command ends, for its exit status.
+    // the shell's -c). The pane stays after the command ends.
     void start(const std::string& shell_command);
+    // Starts the server with the command under a shell that keeps its exit
+    // status in a file and then stays, so the pane shows what was left on
+    // the terminal. The shell ignores Ctrl-C; the program does not.
+    void start_program(const std::string& command);
 
     // Named keys as tmux knows them: "Down", "PPage", "NPage", "Escape",
     // "Enter", "C-c", "F1", "BTab" ...
@@ -95,10 +98,15 @@ public:
     bool pane_dead() const;
     // The process the pane runs (the shell, or the program after exec).
     int pane_pid() const;
-    // The exit status once the pane's process has ended: its status, or
-    // 128 + signal when a signal killed it.
+    // The program started by start_program (0 before the shell has started
+    // it or after it ended), or the pane's own process after start.
+    int program_pid() const;
+    // The exit status once the program has ended: its status, or 128 +
+    // signal when a signal killed it. After start the status comes from
+    // tmux, which does not always hear of the end of its child, or name the
+    // signal: prefer start_program where the status matters.
     std::optional<int> exit_status() const;
-    // Waits for the pane's process to end and gives its exit status.
+    // Waits for the program to end and gives its exit status.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 5000ms) const;
 
     void resize(int cols, int rows);
@@ -119,6 +127,7 @@ private:
     Options options_;
     std::string dir_;
     std::string socket_;
+    std::string status_file_;  // written by the start_program shell
     bool started_ = false;
 };
 
