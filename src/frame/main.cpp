@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
         kzr::screen::Terminal terminal;
         kzr::screen::set_display(&terminal);
         const int status = kzr::frame::kzr_main(argc, argv);
+        // The screen as the program left it (blank): a terminal without an
+        // alternate screen keeps it after the terminal is given back.
+        terminal.present(kzr::screen::compose());
         kzr::screen::set_display(nullptr);
         return status;
     } catch (const std::exception& e) {

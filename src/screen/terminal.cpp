@@ -172,13 +172,20 @@ void on_terminate() {
     _exit(128 + sig);
 }
 
+bool has_capability(const char* name);
+
 void append_restore(const char* capability) {
+    if (!has_capability(capability)) return;
     const char* s = tigetstr(const_cast<char*>(capability));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
     const std::size_t n = std::strlen(s);
     if (restore_length + n > sizeof restore_string) return;
     std::memcpy(restore_string + restore_length, s, n);
     restore_length += n;
+}
+
+bool has_capability(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    return s != nullptr && s != reinterpret_cast<char*>(-1);
 }
 
 void install_handlers() {
@@ -277,11 +284,12 @@ void draw_notice() {
     std::snprintf(text, sizeof text, "Kazerin needs a screen of %d x %d; this one is %d x %d.", screen_cols,
                   screen_rows, COLS, LINES);
     werase(stdscr);
+    // On a screen narrower than the notice it goes on in the next rows.
     cchar_t cell;
-    for (int x = 0; text[x] != '\0' && x < COLS; ++x) {
-        const wchar_t ch[2] = {static_cast<wchar_t>(text[x]), L'\0'};
+    for (int i = 0; text[i] != '\0' && COLS > 0 && i / COLS < LINES; ++i) {
+        const wchar_t ch[2] = {static_cast<wchar_t>(text[i]), L'\0'};
         setcchar(&cell, ch, A_NORMAL, 0, nullptr);
-        mvwadd_wch(stdscr, 0, x, &cell);
+        mvwadd_wch(stdscr, i / COLS, i % COLS, &cell);
     }
     show_cursor(false);
     wnoutrefresh(stdscr);
@@ -388,10 +396,27 @@ Terminal::Terminal() {
     if (state.active) throw std::logic_error("the terminal is already taken");
     std::setlocale(LC_ALL, "");
     have_shell_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
+    restore_length = 0;
+    pending_signal = 0;
+    // Ours before curses starts, so curses adds no handlers of its own for
+    // these signals and the destructor can put back what was there before.
+    install_handlers();
     state.screen = newterm(nullptr, stdout, stdin);
-    if (state.screen == nullptr) throw std::runtime_error("curses cannot use this terminal (check TERM)");
+    if (state.screen == nullptr) {
+        remove_handlers();
+        throw std::runtime_error("curses cannot use this terminal (check TERM)");
+    }
     set_term(state.screen);
     state.active = true;
+    if (!has_capability("cup")) {
+        // A terminal that cannot place its cursor (TERM=dumb) cannot show
+        // the screen at all.
+        give_back_terminal();
+        delscreen(state.screen);
+        state.screen = nullptr;
+        remove_handlers();
+        throw std::runtime_error("this terminal cannot place its cursor (check TERM)");
+    }
 
     cbreak();  // keeps ISIG: Ctrl-C is SIGINT
     noecho();
@@ -409,15 +434,12 @@ Terminal::Terminal() {
     state.next_pair = 1;
     build_glyphs(locale_is_utf8());
 
-    restore_length = 0;
     append_restore("sgr0");
     append_restore("cnorm");
     append_restore("rmkx");
     append_restore("rmcup");
-    pending_signal = 0;
     state.readable_but_empty = 0;
     state.have_last = false;
-    install_handlers();
     state.too_small = COLS < screen_cols || LINES < screen_rows;
 }
 
