@@ -1,0 +1,185 @@
+// The loaders and the record decoders on arbitrary bytes: the input becomes
+// every BBS file of the scratch node at once (users.dat, mconf.dat,
+// farea.dat, the access files of one area, sysdat1.dat), each is loaded
+// with the program's own loaders, every field of every record is decoded,
+// and every table is released again.
+//
+// The first input byte also picks the area whose access files are written
+// (M0001.lmr for 0, ...); its top bit spells the names in capitals, as a
+// node directory copied from DOS has them.
+
+#include "fuzz_node.h"
+
+#include "bbs/bbs.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using namespace kzr;
+using fuzz::fail;
+
+namespace uf = bbs::user_field;
+
+constexpr std::array<bbs::Field, 27> user_fields = {
+    uf::name,          uf::password,       uf::city,           uf::phone,           uf::birth_date,
+    uf::first_call,    uf::last_call,      uf::last_check,     uf::security_level,  uf::call_count,
+    uf::time_remaining, uf::last_conference, uf::last_file_area, uf::protocol,       uf::expert_mode,
+    uf::locked_out,    uf::deleted,        uf::calls_today,    uf::upload_count,    uf::download_count,
+    uf::kb_uploaded,   uf::kb_downloaded,  uf::message_count,  uf::editor,          uf::multi_chat,
+    uf::wait_message_check, uf::subscription_date,
+};
+
+constexpr std::array<bbs::CodeField, 6> code_fields = {
+    bbs::CodeField::expert_mode, bbs::CodeField::locked_out, bbs::CodeField::deleted,
+    bbs::CodeField::editor,      bbs::CodeField::multi_chat, bbs::CodeField::wait_message_check,
+};
+
+// Keeps the decoded values from being optimised away.
+volatile std::uint64_t sink = 0;
+
+std::int32_t little_endian(const unsigned char* b, int width, bool is_signed) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = (value << 8) | b[i];
+    if (width == 2) return is_signed ? static_cast<std::int16_t>(value) : static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(value);
+}
+
+void decode(const unsigned char* record, bbs::Field field) {
+    if (field.kind == bbs::FieldKind::text) {
+        const std::string_view text = bbs::field_text(record, field);
+        const auto* start = reinterpret_cast<const char*>(record + field.offset);
+        if (text.data() != start || text.size() > static_cast<std::size_t>(field.width))
+            fail("field_text outside its field");
+        if (std::memchr(text.data(), 0, text.size())) fail("field_text holds a NUL");
+        if (text.size() < static_cast<std::size_t>(field.width) && start[text.size()] != '\0')
+            fail("field_text stopped before the end of its text");
+        for (char c : text) sink = sink + static_cast<unsigned char>(c);
+        return;
+    }
+    const std::int32_t value = bbs::field_value(record, field);
+    if (value != little_endian(record + field.offset, field.width, field.kind == bbs::FieldKind::int16))
+        fail("field_value differs from the little-endian bytes");
+    sink = sink + static_cast<std::uint32_t>(value);
+}
+
+void decode_words(const unsigned char* record) {
+    for (bbs::CodeField code : code_fields) {
+        const auto value = static_cast<std::uint16_t>(bbs::field_value(record, bbs::code_field(code)));
+        if (const char* word = bbs::detail_word(code, value)) sink = sink + std::strlen(word);
+        if (const char* line = bbs::report_line(code, value)) {
+            const std::size_t length = std::strlen(line);
+            if (length == 0 || line[length - 1] != '\n') fail("a report line without its line end");
+            sink = sink + length;
+        }
+    }
+}
+
+// The table holds the file exactly: one block per record in file order,
+// the short last one zero-filled, at most slot_count of them, the rest
+// counted as left out.
+void check_table(const bbs::RecordTable& table, const fuzz::Bytes& file) {
+    const auto block = static_cast<std::size_t>(table.block_size);
+    const long records = static_cast<long>((file.size() + block - 1) / block);
+    const long held = std::min<long>(records, table.slot_count);
+    if (table.count != held) fail("a table holds the wrong number of records");
+    if (table.left_out != records - held) fail("a table counts the wrong number left out");
+    for (int i = 0; i < table.slot_count; ++i) {
+        const unsigned char* r = table.record(i);
+        if ((r != nullptr) != (i < table.count)) fail("a slot outside the count holds a block, or one inside none");
+        if (!r) continue;
+        const std::size_t start = static_cast<std::size_t>(i) * block;
+        const std::size_t present = std::min(block, file.size() - start);
+        if (std::memcmp(r, file.data() + start, present) != 0) fail("a record differs from its file");
+        for (std::size_t k = present; k < block; ++k)
+            if (r[k] != 0) fail("the tail of a short record is not zero");
+    }
+}
+
+void check_released(const bbs::RecordTable& table) {
+    if (table.count != 0) fail("a released table still counts records");
+    for (int i = 0; i < table.slot_count; ++i)
+        if (table.record(i)) fail("a released table still holds a block");
+}
+
+template <typename Decode>
+void load_check_release(bbs::RecordTable& table, void (*load)(), const fuzz::Bytes& file, Decode decode_record) {
+    load();
+    check_table(table, file);
+    for (int i = 0; i < table.count; ++i) decode_record(table.record(i));
+    bbs::release_table(table);
+    check_released(table);
+}
+
+void check_access(bbs::RecordTable& access, void (*load)(std::int16_t), std::int16_t index, const fuzz::Bytes& file) {
+    load(index);
+    check_table(access, file);
+    check_table(bbs::user_table, file);  // the access loaders load users.dat too
+    for (int i = 0; i < access.count; ++i) {
+        const unsigned char* entry = access.record(i);
+        const bool flagged = bbs::access_flagged(entry);
+        if (flagged != (little_endian(entry, 2, true) == 1)) fail("access_flagged disagrees with access_flag");
+        sink = sink + (flagged ? 1u : 0u);
+    }
+    bbs::release_table(access);
+    bbs::release_table(bbs::user_table);
+    check_released(access);
+    check_released(bbs::user_table);
+}
+
+void check_system_data(const fuzz::Bytes& file) {
+    const std::unique_ptr<bbs::SystemDataRecord> data = bbs::load_system_data();
+    const std::size_t expected = std::min<std::size_t>(file.size(), sizeof data->bytes);
+    if (data->length != static_cast<int>(expected)) fail("sysdat1.dat read to the wrong length");
+    if (expected > 0 && std::memcmp(data->bytes, file.data(), expected) != 0) fail("sysdat1.dat read wrong");
+    for (std::size_t k = expected; k < sizeof data->bytes; ++k)
+        if (data->bytes[k] != 0) fail("sysdat1.dat has bytes past its end");
+    const bbs::Field sysop = bbs::system_field::sysop_level;
+    const bbs::Field new_user = bbs::system_field::new_user_level;
+    if (data->sysop_level_known() != (data->length >= sysop.offset + sysop.width))
+        fail("the sysop level known without its bytes, or unknown with them");
+    if (data->new_user_level_known() != (data->length >= new_user.offset + new_user.width))
+        fail("the new-user level known without its bytes, or unknown with them");
+    if (data->sysop_level() != little_endian(data->bytes + sysop.offset, 2, true)) fail("the sysop level misread");
+    if (data->new_user_level() != little_endian(data->bytes + new_user.offset, 2, true))
+        fail("the new-user level misread");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzz::ScratchNode& node = fuzz::scratch_node();
+    const fuzz::Bytes file(data, data + size);
+    const std::uint8_t first = size > 0 ? data[0] : 0;
+    const bool upper = (first & 0x80) != 0;
+    const std::int16_t index = static_cast<std::int16_t>(first & 0x7F);
+
+    node.clear();
+    for (const char* name : {"mwork/users.dat", "mwork/mconf.dat", "mwork/farea.dat", "sysdat1.dat"})
+        node.write(fuzz::node_file(name, upper), file);
+    node.write(fuzz::node_file("mwork/" + bbs::access_file_name('M', index, ".lmr"), upper), file);
+    node.write(fuzz::node_file("mwork/" + bbs::access_file_name('F', index, ".usr"), upper), file);
+
+    bbs::reset_bbs_state();
+    bbs::compose_paths(node.path());
+
+    load_check_release(bbs::user_table, bbs::load_users, file, [](const unsigned char* r) {
+        for (const bbs::Field& field : user_fields) decode(r, field);
+        decode_words(r);
+    });
+    load_check_release(bbs::conference_table, bbs::load_conferences, file, [](const unsigned char* r) {
+        decode(r, bbs::conference_field::marked);
+        decode(r, bbs::conference_field::name);
+    });
+    load_check_release(bbs::file_area_table, bbs::load_file_areas, file, [](const unsigned char* r) {
+        decode(r, bbs::file_area_field::marked);
+        decode(r, bbs::file_area_field::name);
+    });
+    check_access(bbs::conference_access_table, bbs::load_conference_access, index, file);
+    check_access(bbs::file_area_access_table, bbs::load_file_area_access, index, file);
+    check_system_data(file);
+
+    bbs::reset_bbs_state();
+    return 0;
+}
