@@ -2,10 +2,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 
-.PHONY: all build run test test-fast test-asan bench install clean
+.PHONY: all build run test test-fast test-asan bench install clean fuzz
 
 all: build
 
@@ -26,8 +27,13 @@ test-asan:
 
 test: test-fast test-asan
 
+# The libFuzzer targets, with clang; tests/fuzz/run_fuzzers.sh runs them.
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZR_FUZZ=ON -DKZR_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kzr_fuzzers
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
