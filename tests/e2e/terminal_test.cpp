@@ -244,6 +244,30 @@ TEST_F(TerminalTest, UnknownEscapeSequencesAreNotKeys) {
     EXPECT_EQ(tmux.wait_for_exit(), 0);
 }
 
+// The text cursor shows only while a line is typed (Find in the user list),
+// where the next character goes.
+TEST_F(TerminalTest, CursorShowsWhileALineIsTyped) {
+    TmuxSession tmux;
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.display("#{cursor_flag}"), "0");
+    tmux.type("u");
+    ASSERT_TRUE(tmux.wait_for_text("e(X)it"));
+    tmux.type("f");
+    ASSERT_TRUE(tmux.wait_for(
+        [&](const std::vector<std::string>&) { return tmux.display("#{cursor_flag}") == "1"; }));
+    const std::string before = tmux.display("#{cursor_x} #{cursor_y}");
+    tmux.type("ab");
+    ASSERT_TRUE(tmux.wait_for_text("ab"));
+    tmux.settle();
+    const int x = std::stoi(before.substr(0, before.find(' ')));
+    EXPECT_EQ(tmux.display("#{cursor_flag} #{cursor_x} #{cursor_y}"),
+              "1 " + std::to_string(x + 2) + before.substr(before.find(' ')));
+    tmux.send_key("Enter");
+    EXPECT_TRUE(tmux.wait_for(
+        [&](const std::vector<std::string>&) { return tmux.display("#{cursor_flag}") == "0"; }));
+}
+
 // A lone Escape is a key of its own, and the key after it is not lost.
 TEST_F(TerminalTest, LoneEscapeIsAKey) {
     TmuxSession tmux;

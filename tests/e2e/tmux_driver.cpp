@@ -296,6 +296,13 @@ std::string TmuxSession::capture_raw(bool styled) const {
 std::vector<std::string> TmuxSession::capture() const {
     std::vector<std::string> rows = split_lines(capture_raw(false));
     rows.resize(static_cast<std::size_t>(options_.rows));
+    // tmux keeps no cells for what the terminal erased rather than wrote,
+    // and leaves them out even with -N: they are blanks all the same.
+    for (std::string& row : rows) {
+        int cells = 0;
+        for (std::size_t i = 0; i < row.size(); i += utf8_length(static_cast<unsigned char>(row[i]))) ++cells;
+        if (cells < options_.cols) row.append(static_cast<std::size_t>(options_.cols - cells), ' ');
+    }
     return rows;
 }
 
@@ -356,7 +363,9 @@ std::optional<int> TmuxSession::exit_status() const {
     const std::string signal = state.substr(state.rfind('|') + 1);
     if (!status.empty()) return std::stoi(status);
     if (!signal.empty()) return 128 + std::stoi(signal);
-    return std::nullopt;
+    // tmux has seen the pane's terminal close but not reaped its child: the
+    // zombie still holds its status.
+    return zombie_exit_status(pane_pid());
 }
 
 std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) const {
@@ -389,6 +398,23 @@ std::string TmuxSession::quote(std::string_view text) {
             out += c;
     }
     return out + "'";
+}
+
+std::optional<int> zombie_exit_status(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!stat || !std::getline(stat, line)) return std::nullopt;
+    // After the command name in parentheses: the state (field 3) and on to
+    // the exit code in the form waitpid gives (field 52).
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    std::vector<std::string> values;
+    while (fields >> field) values.push_back(field);
+    if (values.size() < 50 || values[0] != "Z") return std::nullopt;
+    const int status = std::stoi(values[49]);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool process_running(int pid) {

@@ -81,9 +81,11 @@ public:
     // Raw bytes written to the pane, e.g. an escape sequence.
     void send_bytes(std::string_view bytes);
 
-    // The screen, one string a row, trailing blanks kept.
+    // The screen, one string a row of the pane's width (one character a
+    // cell, UTF-8), trailing blanks kept.
     std::vector<std::string> capture() const;
-    // The screen as styled cells.
+    // The screen as styled cells. A row may end early where the terminal
+    // erased the rest of it instead of writing blanks (bce terminals).
     std::vector<StyledRow> capture_styled() const;
 
     // Waits until two captures 50 ms apart are the same; gives the screen.
@@ -103,8 +105,8 @@ public:
     int program_pid() const;
     // The exit status once the program has ended: its status, or 128 +
     // signal when a signal killed it. After start the status comes from
-    // tmux, which does not always hear of the end of its child, or name the
-    // signal: prefer start_program where the status matters.
+    // tmux (or from its unreaped child), and this tmux does not say which
+    // signal killed a program: prefer start_program where that matters.
     std::optional<int> exit_status() const;
     // Waits for the program to end and gives its exit status.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 5000ms) const;
@@ -131,6 +133,8 @@ private:
     bool started_ = false;
 };
 
+// The exit status a zombie process holds until its parent reaps it.
+std::optional<int> zombie_exit_status(int pid);
 // True while the process exists and has not ended (a zombie has ended).
 bool process_running(int pid);
 // Waits until the process has ended; false when it still runs at timeout.
