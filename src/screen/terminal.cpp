@@ -394,7 +394,10 @@ char ascii_stand_in(unsigned char byte) {
 
 Terminal::Terminal() {
     if (state.active) throw std::logic_error("the terminal is already taken");
-    std::setlocale(LC_ALL, "");
+    // Only the character set comes from the environment: curses needs it
+    // for the glyphs and the keys, while numbers, sorting and the report
+    // stay as they are without a terminal.
+    std::setlocale(LC_CTYPE, "");
     have_shell_modes = tcgetattr(STDIN_FILENO, &shell_modes) == 0;
     restore_length = 0;
     pending_signal = 0;
