@@ -274,6 +274,9 @@ void draw_grid(const Grid& grid) {
         }
     }
     if (grid.cursor_visible) wmove(stdscr, grid.cursor_y, grid.cursor_x);
+    // A hidden cursor stays where the last change left it: no move after
+    // every update to a place nobody sees.
+    leaveok(stdscr, grid.cursor_visible ? FALSE : TRUE);
     show_cursor(grid.cursor_visible);
     wnoutrefresh(stdscr);
     doupdate();
@@ -433,6 +436,9 @@ Terminal::Terminal() {
 
     state.colours = 0;
     if (has_colors() && start_color() == OK) state.colours = COLORS >= 16 ? 16 : 8;
+    // Every cell has colours of its own; pair 0, which curses goes back to
+    // after each update, then needs no colours sent.
+    if (state.colours > 0) use_default_colors();
     std::memset(state.pairs, 0, sizeof state.pairs);
     state.next_pair = 1;
     build_glyphs(locale_is_utf8());
