@@ -4,6 +4,7 @@
 #include "user_screens.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -293,11 +294,27 @@ TEST_F(ReportFailureTest, ReportNameTakenByADirectory) {
 }
 
 TEST_F(ReportFailureTest, ReadOnlyNodeDirectoryKeepsTheOldReport) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     enter(numbered_users(2));
     writer::write_file(node.file("KZR_USR.DAT"), writer::bytes("old report\r\n", 12));
     ASSERT_EQ(::chmod(node.path().c_str(), 0555), 0);
-    expect_told("Permission denied");
+    ASSERT_EQ(::chmod(node.file("mwork").c_str(), 0555), 0);
+    if (::geteuid() != 0) {
+        expect_told("Permission denied");
+    } else {
+        // Permissions do not stop root: the sysop's own account tries it.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t nobody = 65534;
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
+            expect_told("Permission denied");
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    ::chmod(node.file("mwork").c_str(), 0755);
     ::chmod(node.path().c_str(), 0755);
     EXPECT_EQ(contents(node.file("KZR_USR.DAT")), "old report\r\n");
     EXPECT_EQ(entries(node.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
