@@ -1,0 +1,92 @@
+// The main loop's f, m and u: each loads its table, runs its list, and
+// releases the table again; a file larger than its table is told on row 20.
+
+#include "bbs/bbs.h"
+#include "bbs_writer.h"
+#include "frame/main_menu.h"
+#include "support/harness.h"
+#include "users/pane.h"
+
+#include <string>
+#include <vector>
+
+namespace kzr::frame {
+namespace {
+
+using testing::text_at;
+using testing::text_row;
+
+class MainLoopTest : public testing::ScreenTest {
+protected:
+    int start(std::string_view keys) {
+        std::string dir = node.path();
+        std::string name = "kzr";
+        char* argv[] = {name.data(), dir.data(), nullptr};
+        int status = -1;
+        run(keys, [&] { status = kzr_main(2, argv); });
+        return status;
+    }
+
+    bool tables_empty() const {
+        for (const bbs::RecordTable* t : {&bbs::user_table, &bbs::conference_table, &bbs::file_area_table,
+                                          &bbs::conference_access_table, &bbs::file_area_access_table}) {
+            if (t->count != 0) return false;
+            for (const auto& slot : t->slots)
+                if (slot) return false;
+        }
+        return true;
+    }
+
+    std::vector<writer::UserSpec> users(int n) {
+        std::vector<writer::UserSpec> list(n);
+        for (int i = 0; i < n; ++i) list[i].name = "User " + std::to_string(i + 1);
+        return list;
+    }
+
+    writer::NodeDir node;
+};
+
+TEST_F(MainLoopTest, EachListReadsItsFileAnewAndReleasesItOnTheWayBack) {
+    node.write_users(users(3));
+    node.write_conferences({{"Main", 0}});
+    node.write_file_areas({{"Uploads", 0}, {"Games", 1}});
+    // The keys after "u" wait on the user list; the main loop then waits again.
+    EXPECT_EQ(start("ux" "mx" "fx" "u"), -1);
+    const auto& f = frames();
+    ASSERT_EQ(f.size(), 8u);
+    EXPECT_EQ(text_at(f[1], 65, 2, 8), "1 / 3   ");
+    EXPECT_EQ(text_at(f[3], 65, 2, 8), "1 / 1   ");
+    EXPECT_EQ(text_at(f[5], 65, 2, 8), "1 / 2   ");
+    for (int k : {2, 4, 6}) EXPECT_EQ(text_row(f[k], 6).substr(0, 40), text_row(f[0], 6).substr(0, 40));
+    EXPECT_EQ(users::selected_user, 0);  // in the user list again, on its first user
+    EXPECT_EQ(users::selected_conference, 1);
+    EXPECT_EQ(users::selected_file_area, 1);
+    EXPECT_EQ(bbs::user_count, 3);
+
+    // A user added between two visits shows on the second.
+    testing::reset_all();
+    node.write_users(users(4));
+    EXPECT_EQ(start("uxx"), 0);
+    EXPECT_EQ(text_at(frames()[1], 65, 2, 8), "1 / 4   ");
+    EXPECT_TRUE(tables_empty());
+}
+
+TEST_F(MainLoopTest, MissingAreaFilesGiveEmptyListsAndNoFileIsNeededForUsers) {
+    EXPECT_EQ(start("mxfxuxx"), 0);
+    for (int k : {1, 3, 5}) EXPECT_EQ(text_at(frames()[k], 65, 2, 8), "0 / 0   ") << k;
+    EXPECT_TRUE(tables_empty());
+}
+
+TEST_F(MainLoopTest, RecordsBeyondTheTableAreToldOnRowTwentyWhileTheListIsOpen) {
+    node.write_users(users(2003));
+    EXPECT_EQ(start("u<Down>xx"), 0);
+    const std::string notice = " 3 records of users.dat left out: the list holds the records before them.";
+    EXPECT_EQ(text_row(frames()[1], 20), notice + std::string(80 - notice.size(), ' '));
+    EXPECT_EQ(frames()[1].at(1, 20).attr, screen::make_attr(14, 0));
+    EXPECT_EQ(text_at(frames()[2], 65, 2, 11), "3 / 2000   ");
+    EXPECT_EQ(text_row(frames()[3], 20), std::string(80, ' '));
+    EXPECT_TRUE(tables_empty());
+}
+
+}  // namespace
+}  // namespace kzr::frame
