@@ -1,0 +1,149 @@
+// What the program sends to a terminal, counted on a pty of 80 x 25 as
+// xterm-256color in a UTF-8 locale, beside the least the changed cells need.
+
+#include "bench.h"
+
+#include "e2e/pty_run.h"
+
+#include <stdexcept>
+
+namespace kzr::bench {
+
+namespace {
+
+// The keys of xterm in keypad mode, which the program puts it in.
+const std::string down = "\x1bOB";
+const std::string up = "\x1bOA";
+const std::string page_down = "\x1b[6~";
+
+using testing::PtyRun;
+
+std::string settled(PtyRun& run, const char* what) {
+    std::string out = run.settle();
+    if (run.timed_out()) throw std::runtime_error(std::string("no screen after ") + what);
+    return out;
+}
+
+// A resize sends nothing in; wait for the program to answer it.
+std::string settled_after_resize(PtyRun& run) {
+    std::string out;
+    for (int tries = 0; out.empty() && tries < 500; ++tries) out += run.settle();
+    return out + run.settle();
+}
+
+std::string bytes(long n) { return std::to_string(n) + " B"; }
+
+Row compared(const std::string& measure, long sent, long least, long full) {
+    return {measure, bytes(sent), "least " + bytes(least) + ", full repaint " + bytes(full),
+            format("%.2f", static_cast<double>(sent) / static_cast<double>(least)), ""};
+}
+
+// Fifty moves that each move the bar: down five rows and back, five times.
+std::vector<std::string> fifty_moves() {
+    std::vector<std::string> moves;
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 5; ++i) moves.push_back(down);
+        for (int i = 0; i < 5; ++i) moves.push_back(up);
+    }
+    return moves;
+}
+
+}  // namespace
+
+std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& node_path) {
+    const std::vector<screen::Grid> model = model_screens(node_path, "u<Down><PgDn>vx");
+    if (model.size() != 6) throw std::runtime_error("the model did not compose the screens");
+    screen::Grid blank;
+    for (auto& row : blank.cells)
+        for (screen::Cell& cell : row) cell = screen::Cell{};
+    const long full = least_full_repaint(model[4]);
+
+    PtyRun run({kzr, node_path});
+    const long start = static_cast<long>(settled(run, "start").size());
+    run.send("u");
+    const long enter = static_cast<long>(settled(run, "u").size());
+    run.send(down);
+    const long move = static_cast<long>(settled(run, "Down").size());
+    run.send(page_down);
+    const long page = static_cast<long>(settled(run, "PgDn").size());
+    run.send("v");
+    const long view = static_cast<long>(settled(run, "v").size());
+    // A change of size makes the program send the whole screen again.
+    run.resize(80, 26);
+    const long repaint = static_cast<long>(settled_after_resize(run).size());
+    run.resize(80, 25);
+    settled_after_resize(run);
+    run.send("x");
+    settled(run, "x");
+
+    long singles = 0;
+    for (const std::string& key : fifty_moves()) {
+        run.send(key);
+        singles += static_cast<long>(settled(run, "a move").size());
+    }
+    std::string burst;
+    for (const std::string& key : fifty_moves()) burst += key;
+    run.send(burst);
+    const long ahead = static_cast<long>(settled(run, "50 moves").size());
+    run.send("xx");
+    if (run.wait_exit() != 0) throw std::runtime_error("the program did not end with status 0");
+
+    const long least_move = least_bytes(model[1], model[2]);
+    std::vector<Row> rows;
+    rows.push_back(compared("Bytes: start-up screen", start, least_bytes(blank, model[0]), least_full_repaint(model[0])));
+    rows.push_back(compared("Bytes: entering the user list", enter, least_bytes(model[0], model[1]),
+                            least_full_repaint(model[1])));
+    Row bar = compared("Bytes: one bar move (20-character names)", move, least_move, least_full_repaint(model[2]));
+    const bool bar_met = move * 2 <= least_move * 3 && move < 160;
+    bar.goal = std::string("<= 1.5 x least and < 160 B: ") + (bar_met ? "met" : "MISSED");
+    rows.push_back(bar);
+    rows.push_back(compared("Bytes: one page turn", page, least_bytes(model[2], model[3]), least_full_repaint(model[3])));
+    rows.push_back(compared("Bytes: opening the detail view", view, least_bytes(model[3], model[4]), full));
+    rows.push_back({"Bytes: full repaint of the detail view (on a resize)", bytes(repaint),
+                    "least " + bytes(full), format("%.2f", static_cast<double>(repaint) / static_cast<double>(full)),
+                    ""});
+    rows.push_back({"Bytes: 50 bar moves typed ahead at once", bytes(ahead), "50 single moves " + bytes(singles),
+                    format("%.2f", static_cast<double>(ahead) / static_cast<double>(singles)),
+                    std::string("<= 50 single moves: ") + (ahead <= singles ? "met" : "MISSED")});
+    return rows;
+}
+
+std::vector<Row> memory_rows(const std::string& kzr, const std::string& node_path) {
+    // Every screen: the list and its moves, the detail view, Find, the
+    // report, the level overview, both area lists and their pagers. Keys
+    // left over from a pager meet a list, which ignores them.
+    std::vector<std::string> keys = {"u", down, page_down, "v", "x", "f", "\r", "c", "v", "x", "k", "s"};
+    const int overview_pages = bench_users / 13 + 2;
+    for (int i = 0; i < overview_pages; ++i) keys.push_back("z");
+    keys.push_back("x");
+    for (const char* list : {"m", "f"}) {
+        keys.push_back(list);
+        keys.push_back(down);
+        keys.push_back(page_down);
+        keys.push_back("v");
+        for (int i = 0; i < bench_users / 10 / 13 + 2; ++i) keys.push_back("z");
+        keys.push_back("x");
+    }
+    keys.push_back("x");
+
+    PtyRun run({kzr, node_path});
+    settled(run, "start");
+    for (const std::string& key : keys) {
+        run.send(key);
+        settled(run, "a key of the tour");
+    }
+    if (run.wait_exit() != 0) throw std::runtime_error("the tour did not end with status 0");
+    const long tour_kb = run.usage().ru_maxrss;
+
+    PtyRun idle({kzr, node_path});
+    settled(idle, "start");
+    idle.send("x");
+    if (idle.wait_exit() != 0) throw std::runtime_error("start and exit did not end with status 0");
+    const long idle_kb = idle.usage().ru_maxrss;
+
+    return {{"Peak memory: every screen with 2000 users (ru_maxrss)", std::to_string(tour_kb) + " KiB",
+             "start and exit only " + std::to_string(idle_kb) + " KiB",
+             format("%.2f", static_cast<double>(tour_kb) / static_cast<double>(idle_kb)), ""}};
+}
+
+}  // namespace kzr::bench
