@@ -163,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bbs::reset_bbs_state();
     bbs::compose_paths(node.path());
+    for (const std::string* path : {&bbs::users_path, &bbs::conferences_path, &bbs::file_areas_path})
+        if (!bbs::file_exists(*path)) fail("file_exists misses a file that is there");
 
     load_check_release(bbs::user_table, bbs::load_users, file, [](const unsigned char* r) {
         for (const bbs::Field& field : user_fields) decode(r, field);
