@@ -27,6 +27,13 @@ test-asan:
 
 test: test-fast test-asan
 
+# The benchmarks, optimised, printed as one table (see BENCHMARKS.md). GCC
+# 12 at -O3 takes std::string appends for overlapping copies (-Wrestrict).
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKZR_BENCH=ON -DKZR_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kzr_bench
+	./$(BENCH_BUILD)/bench/kzr_bench
+
 # The libFuzzer targets, with clang; tests/fuzz/run_fuzzers.sh runs them.
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZR_FUZZ=ON -DKZR_TESTS=OFF
