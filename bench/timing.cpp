@@ -1,7 +1,6 @@
 // Time from key to screen in the window model, loading and releasing the
-// user table, and the level overview's sort against the sort written out
-// as the overview was first described: exchanging whole record copies
-// through a spare block.
+// user table, and the level overview's sort against the same exchange sort
+// done the long way, exchanging whole record copies through a spare block.
 
 #include "bench.h"
 
