@@ -27,10 +27,9 @@ test-asan:
 
 test: test-fast test-asan
 
-# The benchmarks, optimised, printed as one table (see BENCHMARKS.md). GCC
-# 12 at -O3 takes std::string appends for overlapping copies (-Wrestrict).
+# The benchmarks, optimised, printed as one table (see BENCHMARKS.md).
 bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKZR_BENCH=ON -DKZR_TESTS=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKZR_BENCH=ON -DKZR_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target kzr_bench
 	./$(BENCH_BUILD)/bench/kzr_bench
 

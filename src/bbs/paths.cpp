@@ -84,8 +84,8 @@ std::optional<std::string> entry_ignoring_case(const std::string& directory, std
 }  // namespace
 
 std::string host_path(std::string_view dos_path) {
-    std::string path;
-    if (!dos_path.empty() && is_separator(dos_path.front())) path = "/";
+    const bool absolute = !dos_path.empty() && is_separator(dos_path.front());
+    std::string path(absolute ? 1 : 0, '/');
     // Once a component is missing under every spelling, nothing below it
     // can exist: the rest is kept as written.
     bool resolving = true;

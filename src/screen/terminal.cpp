@@ -74,6 +74,22 @@ const KeyMapping key_map[] = {
     {KEY_BACKSPACE, key::backspace},
 };
 
+// Terminal descriptions without editing keys (vt100's has no PgUp or PgDn)
+// still get the VT220 sequences that emulators send for them; a sequence the
+// description already names keeps its meaning.
+const struct {
+    const char* sequence;
+    int curses_code;
+} editing_key_sequences[] = {
+    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[1~", KEY_HOME},
+    {"\033[4~", KEY_END},   {"\033[2~", KEY_IC},    {"\033[3~", KEY_DC},
+};
+
+void define_missing_editing_keys() {
+    for (const auto& key : editing_key_sequences)
+        if (key_defined(key.sequence) == 0) define_key(key.sequence, key.curses_code);
+}
+
 // Line-drawing letters for 0xB0..0xDF: double and mixed lines become the
 // single line of the same shape, shades a checker board, blocks a block.
 constexpr char line_letters[] =
@@ -429,6 +445,7 @@ Terminal::Terminal() {
     nonl();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
+    define_missing_editing_keys();
     scrollok(stdscr, FALSE);
     set_escdelay(escape_follow_ms);
     state.cursor_shown = -1;

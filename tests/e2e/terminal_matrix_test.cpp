@@ -59,9 +59,6 @@ struct TerminalCase {
     // The terminal erases in the current background, so curses clears
     // blank rows instead of writing them; tmux keeps no cells for those.
     bool erases_in_colour;
-    // The terminal description names PgUp and PgDn keys. vt100's does not,
-    // so curses there cannot tell what tmux sends for them.
-    bool page_keys;
 };
 
 std::ostream& operator<<(std::ostream& out, const TerminalCase& c) { return out << c.label; }
@@ -195,7 +192,7 @@ int bar_row(const std::vector<StyledRow>& styled) {
 
 TEST_P(TerminalMatrix, ShortTourShowsWhatTheModelComposedAndGivesTheTerminalBack) {
     const TerminalCase& c = GetParam();
-    const std::vector<screen::Grid> model = model_screens(c.page_keys ? "u<Down><PgDn>vxxx" : "u<Down><Down>vxxx");
+    const std::vector<screen::Grid> model = model_screens("u<Down><PgDn>vxxx");
     ASSERT_EQ(model.size(), 7u);
 
     TmuxSession::Options options;
@@ -221,14 +218,9 @@ TEST_P(TerminalMatrix, ShortTourShowsWhatTheModelComposedAndGivesTheTerminalBack
     EXPECT_EQ(cells(session.capture()[2], 65, 7), "3 / 40 ");
     EXPECT_EQ(bar_row(session.capture_styled()), 5);
 
-    if (c.page_keys) {
-        session.send_key("NPage");
-        expect_shown(session, model[3], "after PgDn");
-        EXPECT_EQ(cells(session.capture()[2], 65, 7), "17 / 40");
-    } else {
-        session.send_key("Down");
-        expect_shown(session, model[3], "after a second Down");
-    }
+    session.send_key("NPage");
+    expect_shown(session, model[3], "after PgDn");
+    EXPECT_EQ(cells(session.capture()[2], 65, 7), "17 / 40");
 
     session.type("v");
     expect_shown(session, model[4], "detail view");
@@ -249,18 +241,18 @@ TEST_P(TerminalMatrix, ShortTourShowsWhatTheModelComposedAndGivesTheTerminalBack
 }
 
 const TerminalCase terminal_cases[] = {
-    {"xterm_256color", "xterm-256color", true, 16, true, true},
-    {"xterm", "xterm", true, 8, true, true},
-    {"screen", "screen", true, 8, false, true},
-    {"tmux_256color", "tmux-256color", true, 16, false, true},
-    {"linux", "linux", true, 8, true, true},
-    {"vt100", "vt100", true, 0, false, false},
-    {"xterm_256color_C_locale", "xterm-256color", false, 16, true, true},
-    {"xterm_C_locale", "xterm", false, 8, true, true},
-    {"screen_C_locale", "screen", false, 8, false, true},
-    {"tmux_256color_C_locale", "tmux-256color", false, 16, false, true},
-    {"linux_C_locale", "linux", false, 8, true, true},
-    {"vt100_C_locale", "vt100", false, 0, false, false},
+    {"xterm_256color", "xterm-256color", true, 16, true},
+    {"xterm", "xterm", true, 8, true},
+    {"screen", "screen", true, 8, false},
+    {"tmux_256color", "tmux-256color", true, 16, false},
+    {"linux", "linux", true, 8, true},
+    {"vt100", "vt100", true, 0, false},
+    {"xterm_256color_C_locale", "xterm-256color", false, 16, true},
+    {"xterm_C_locale", "xterm", false, 8, true},
+    {"screen_C_locale", "screen", false, 8, false},
+    {"tmux_256color_C_locale", "tmux-256color", false, 16, false},
+    {"linux_C_locale", "linux", false, 8, true},
+    {"vt100_C_locale", "vt100", false, 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalMatrix, ::testing::ValuesIn(terminal_cases),
