@@ -3,6 +3,7 @@
 // that is too small, and escape sequences that must not turn into keys.
 
 #include "e2e/tmux_driver.h"
+#include "support/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,34 +16,6 @@
 
 namespace kzr::testing {
 namespace {
-
-const std::vector<std::string> main_screen = {
-    "                                                                                ",
-    "╔══════════════════════════════════════════════════════════════════════════════╗",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                           Kazerin                                            ║",
-    "║                                                                              ║",
-    "║                             Version - v1.2                                   ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                        Thank you for using KZR.                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "╚══════════════════════════════════════════════════════════════════════════════╝",
-    "                                                                                ",
-    "┌──────────────────────────────────────────────────────────────────────────────┐",
-    "│        (F)iles list  ---  (M)essage list  ---  (U)ser list                   │",
-    "│                              e(X)it                                          │",
-    "└──────────────────────────────────────────────────────────────────────────────┘",
-};
 
 // The main screen as a terminal without Unicode draws it: every frame in
 // the single lines of the terminal's line-drawing set.

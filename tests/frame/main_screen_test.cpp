@@ -4,6 +4,7 @@
 #include "frame/main_menu.h"
 #include "frame/windows.h"
 #include "support/harness.h"
+#include "support/pictures.h"
 
 #include <string>
 #include <vector>
@@ -13,36 +14,10 @@ namespace {
 
 using screen::make_attr;
 using testing::colour_rows;
+using testing::main_screen;
 using testing::rows_equal;
 using testing::text_rows;
 
-const std::vector<std::string> main_screen = {
-    "                                                                                ",
-    "╔══════════════════════════════════════════════════════════════════════════════╗",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                           Kazerin                                            ║",
-    "║                                                                              ║",
-    "║                             Version - v1.2                                   ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                        Thank you for using KZR.                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "║                                                                              ║",
-    "╚══════════════════════════════════════════════════════════════════════════════╝",
-    "                                                                                ",
-    "┌──────────────────────────────────────────────────────────────────────────────┐",
-    "│        (F)iles list  ---  (M)essage list  ---  (U)ser list                   │",
-    "│                              e(X)it                                          │",
-    "└──────────────────────────────────────────────────────────────────────────────┘",
-};
 
 // W: white on blue, the two main windows; '.': the start-up screen.
 const testing::Legend legend = {{make_attr(15, 1), 'W'}, {make_attr(7, 0), '.'}};
