@@ -4,6 +4,8 @@
 
 #include "e2e/tmux_driver.h"
 
+#include "support/pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -13,14 +15,7 @@
 namespace kzr::testing {
 namespace {
 
-const std::string usage =
-    "Kazerin\n"
-    "  Version - v1.2\n"
-    "\n"
-    "Usage   :    KZR <path>\n"
-    "             where <path> is your first node directory\n"
-    "\n"
-    "example :    KZR d:\\tribbs\n";
+const std::string& usage = usage_text;
 
 struct CommandCase {
     const char* name;

@@ -59,16 +59,10 @@ TEST_F(MainScreenTest, OnlyLowerCaseCommandsActAndExitLeavesABlankScreen) {
 }
 
 TEST_F(MainScreenTest, WrongArgumentCountPrintsUsageAndOpensNoWindow) {
-    const std::string usage =
-        "Kazerin\n"
-        "  Version - v1.2\n\n"
-        "Usage   :    KZR <path>\n"
-        "             where <path> is your first node directory\n\n"
-        "example :    KZR d:\\tribbs\n";
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "/m", "c"}}) {
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(start(args, ""), 1);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), usage);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), testing::usage_text);
         EXPECT_EQ(screen::open_window_count(), 0);
         EXPECT_TRUE(frames().empty());
     }

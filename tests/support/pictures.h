@@ -36,4 +36,14 @@ inline const std::vector<std::string> main_screen = {
     "└──────────────────────────────────────────────────────────────────────────────┘",
 };
 
+// The usage text, as the program prints it on standard output.
+inline const std::string usage_text =
+    "Kazerin\n"
+    "  Version - v1.2\n"
+    "\n"
+    "Usage   :    KZR <path>\n"
+    "             where <path> is your first node directory\n"
+    "\n"
+    "example :    KZR d:\\tribbs\n";
+
 }  // namespace kzr::testing
