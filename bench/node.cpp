@@ -16,9 +16,9 @@ namespace kzr::bench {
 
 void write_bench_node(const writer::NodeDir& node) {
     std::mt19937 random(20261222);
-    std::vector<writer::UserSpec> users;
+    std::vector<writer::UserFields> users;
     for (int i = 0; i < bench_users; ++i) {
-        writer::UserSpec user;
+        writer::UserFields user;
         char name[32];
         std::snprintf(name, sizeof name, "Caller Number %04d %c", i + 1, 'A' + i % 26);
         user.name = name;
@@ -26,7 +26,7 @@ void write_bench_node(const writer::NodeDir& node) {
         users.push_back(user);
     }
     node.write_users(users);
-    std::vector<writer::AreaSpec> areas;
+    std::vector<writer::AreaFields> areas;
     for (int i = 0; i < bench_areas; ++i) areas.push_back({"Area Number " + std::to_string(i + 1), 0});
     node.write_conferences(areas);
     node.write_file_areas(areas);

@@ -38,7 +38,7 @@ Bytes bytes(const char* data, std::size_t length) {
 
 Bytes filled(std::size_t count, unsigned char byte) { return Bytes(count, byte); }
 
-Bytes user_record(const UserSpec& user) {
+Bytes user_record(const UserFields& user) {
     namespace f = bbs::user_field;
     Bytes record(bbs::user_record_size, 0);
     put_text(record, f::name, user.name);
@@ -85,21 +85,21 @@ Bytes file_area_record(std::string_view name, std::int16_t marked) {
     return record;
 }
 
-Bytes users_file(const std::vector<UserSpec>& users) {
+Bytes users_file(const std::vector<UserFields>& users) {
     Bytes file;
-    for (const UserSpec& user : users) file = concat(std::move(file), user_record(user));
+    for (const UserFields& user : users) file = concat(std::move(file), user_record(user));
     return file;
 }
 
-Bytes conferences_file(const std::vector<AreaSpec>& conferences) {
+Bytes conferences_file(const std::vector<AreaFields>& conferences) {
     Bytes file;
-    for (const AreaSpec& area : conferences) file = concat(std::move(file), conference_record(area.name, area.marked));
+    for (const AreaFields& area : conferences) file = concat(std::move(file), conference_record(area.name, area.marked));
     return file;
 }
 
-Bytes file_areas_file(const std::vector<AreaSpec>& file_areas) {
+Bytes file_areas_file(const std::vector<AreaFields>& file_areas) {
     Bytes file;
-    for (const AreaSpec& area : file_areas) file = concat(std::move(file), file_area_record(area.name, area.marked));
+    for (const AreaFields& area : file_areas) file = concat(std::move(file), file_area_record(area.name, area.marked));
     return file;
 }
 
@@ -168,15 +168,15 @@ std::string NodeDir::write(std::string_view relative, const Bytes& bytes) const 
     return host;
 }
 
-std::string NodeDir::write_users(const std::vector<UserSpec>& users) const {
+std::string NodeDir::write_users(const std::vector<UserFields>& users) const {
     return write("mwork/users.dat", users_file(users));
 }
 
-std::string NodeDir::write_conferences(const std::vector<AreaSpec>& conferences) const {
+std::string NodeDir::write_conferences(const std::vector<AreaFields>& conferences) const {
     return write("mwork/mconf.dat", conferences_file(conferences));
 }
 
-std::string NodeDir::write_file_areas(const std::vector<AreaSpec>& file_areas) const {
+std::string NodeDir::write_file_areas(const std::vector<AreaFields>& file_areas) const {
     return write("mwork/farea.dat", file_areas_file(file_areas));
 }
 

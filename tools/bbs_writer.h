@@ -30,7 +30,7 @@ Bytes bytes(const char* data, std::size_t length);
 Bytes filled(std::size_t count, unsigned char byte = 0);
 
 // Every field of a users.dat record, with a plausible default.
-struct UserSpec {
+struct UserFields {
     std::string name = "John Doe";
     std::string password = "SECRET";
     std::string city = "Springfield";
@@ -61,20 +61,20 @@ struct UserSpec {
 };
 
 // A conference or file area: its name and its list mark.
-struct AreaSpec {
+struct AreaFields {
     std::string name;
     std::int16_t marked = 0;
 };
 
 // One record of each kind, exactly its size.
-Bytes user_record(const UserSpec& user);                                   // 256 bytes
+Bytes user_record(const UserFields& user);                                   // 256 bytes
 Bytes conference_record(std::string_view name, std::int16_t marked = 0);  // 100 bytes
 Bytes file_area_record(std::string_view name, std::int16_t marked = 0);   // 512 bytes
 
 // Whole files: the records one after another.
-Bytes users_file(const std::vector<UserSpec>& users);
-Bytes conferences_file(const std::vector<AreaSpec>& conferences);
-Bytes file_areas_file(const std::vector<AreaSpec>& file_areas);
+Bytes users_file(const std::vector<UserFields>& users);
+Bytes conferences_file(const std::vector<AreaFields>& conferences);
+Bytes file_areas_file(const std::vector<AreaFields>& file_areas);
 
 // Access files from the access_flag of each entry (1 flags the user):
 // 8-byte records for a conference (.lmr), 2-byte ones for a file area (.usr).
@@ -110,9 +110,9 @@ public:
     void compose() const;
 
     std::string write(std::string_view relative, const Bytes& bytes) const;
-    std::string write_users(const std::vector<UserSpec>& users) const;
-    std::string write_conferences(const std::vector<AreaSpec>& conferences) const;
-    std::string write_file_areas(const std::vector<AreaSpec>& file_areas) const;
+    std::string write_users(const std::vector<UserFields>& users) const;
+    std::string write_conferences(const std::vector<AreaFields>& conferences) const;
+    std::string write_file_areas(const std::vector<AreaFields>& file_areas) const;
     // mwork/M####.lmr and mwork/F####.usr of the area at index (0-based).
     std::string write_conference_access(int index, const std::vector<int>& flags) const;
     std::string write_file_area_access(int index, const std::vector<int>& flags) const;

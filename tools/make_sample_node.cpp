@@ -12,8 +12,8 @@
 
 namespace {
 
-using kzr::writer::AreaSpec;
-using kzr::writer::UserSpec;
+using kzr::writer::AreaFields;
+using kzr::writer::UserFields;
 
 constexpr std::int16_t sysop_level = 100;
 constexpr std::int16_t new_user_level = 10;
@@ -33,7 +33,7 @@ const char* const last_names[] = {
     "Adams",  "Nelson",    "Hill",     "Campbell",   "Mitchell",  "Roberts", "Carter",
 };
 const char* const cities[] = {
-    "Montr\x82" "al",  "M\x81nchen", "G\x94teborg", "Lyon", "Springfield", "Portland", "Austin",
+    ("Montr\x82" "al"), "M\x81nchen", "G\x94teborg", "Lyon", "Springfield", "Portland", "Austin",
     "Leeds",          "Gent",        "Z\x81rich",   "Boston", "Denver",    "Ottawa",   "Bristol",
 };
 const std::int16_t levels[] = {new_user_level, 20, 30, 50, new_user_level, 20, 40, 60, 80, 5};
@@ -48,10 +48,10 @@ std::string date(int month, int day, int year) {
     return two_digits(month) + "-" + two_digits(day) + "-" + two_digits(year);
 }
 
-std::vector<UserSpec> sample_users() {
-    std::vector<UserSpec> users;
+std::vector<UserFields> sample_users() {
+    std::vector<UserFields> users;
 
-    UserSpec sysop;
+    UserFields sysop;
     sysop.name = "Sysop";
     sysop.password = "TOPSECRET";
     sysop.city = "Montr\x82" "al";
@@ -74,7 +74,7 @@ std::vector<UserSpec> sample_users() {
     sysop.subscription_date = date(1, 1, 99);
     users.push_back(sysop);
 
-    UserSpec cosysop;
+    UserFields cosysop;
     cosysop.name = "Co Sysop";
     cosysop.security_level = sysop_level;
     cosysop.expert_mode = 1;
@@ -87,7 +87,7 @@ std::vector<UserSpec> sample_users() {
     constexpr int city_count = sizeof cities / sizeof cities[0];
     constexpr int level_count = sizeof levels / sizeof levels[0];
     for (int i = 0; i < 56; ++i) {
-        UserSpec user;
+        UserFields user;
         user.name = std::string(first_names[i % first_count]) + " " + last_names[(i * 7 + 3) % last_count];
         user.password = "PW" + std::to_string(1000 + i * 37);
         user.city = cities[i % city_count];
@@ -120,7 +120,7 @@ std::vector<UserSpec> sample_users() {
 
     // The odd ones a sysop meets: a name with a percent sign, codes the
     // program has no word for, a level below zero, new users never seen.
-    UserSpec percent;
+    UserFields percent;
     percent.name = "100% Modem Man";
     percent.city = "50% Off Town";
     percent.security_level = 20;
@@ -131,7 +131,7 @@ std::vector<UserSpec> sample_users() {
     percent.locked_out = 2;
     users.push_back(percent);
 
-    UserSpec banned;
+    UserFields banned;
     banned.name = "Troll Banned";
     banned.security_level = -1;
     banned.locked_out = 1;
@@ -140,7 +140,7 @@ std::vector<UserSpec> sample_users() {
     users.push_back(banned);
 
     for (const char* name : {"New Caller", "Andr\x82 Nouveau"}) {
-        UserSpec fresh;
+        UserFields fresh;
         fresh.name = name;
         fresh.security_level = new_user_level;
         fresh.first_call = date(3, 15, 96);
@@ -151,13 +151,13 @@ std::vector<UserSpec> sample_users() {
     return users;
 }
 
-const std::vector<AreaSpec> conferences = {
+const std::vector<AreaFields> conferences = {
     {"Main Board", 1},         {"Sysop Announcements", 1}, {"General Chat", 0}, {"Programming", 0},
     {"Ham Radio", 0},          {"Caf\x82 Fran\x87" "ais", 0},  {"Games", 0},        {"For Sale", 0},
     {"Sysops Only", -1},       {"Music", 0},               {"Help Desk", 1},    {"Deutsche Ecke \x81" "ber alles", 0},
 };
 
-const std::vector<AreaSpec> file_areas = {
+const std::vector<AreaFields> file_areas = {
     {"New Uploads", 1}, {"DOS Utilities", 0}, {"Windows 3.1", 0}, {"Games", 0},   {"Communications", 0},
     {"Graphics", 0},    {"Sysop Tools", -1},  {"Text Files", 0},  {"Sound", 0},   {"Incoming (unchecked)", 1},
 };
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     try {
         const std::string dir = argv[1];
         std::filesystem::create_directories(dir + "/mwork");
-        const std::vector<UserSpec> users = sample_users();
+        const std::vector<UserFields> users = sample_users();
         for (std::size_t i = 0; i < conferences.size(); ++i) {
             kzr::writer::write_file(dir + "/mwork/" + kzr::bbs::access_file_name('M', static_cast<int>(i), ".lmr"),
                                     kzr::writer::conference_access_file(access_flags(

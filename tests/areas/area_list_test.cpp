@@ -23,13 +23,13 @@ using testing::colour_rows;
 using testing::rows_equal;
 using testing::text_row;
 using testing::text_rows;
-using writer::AreaSpec;
+using writer::AreaFields;
 using writer::NodeDir;
-using writer::UserSpec;
+using writer::UserFields;
 
 struct AreaKind {
     const char* name;
-    std::string (NodeDir::*write_areas)(const std::vector<AreaSpec>&) const;
+    std::string (NodeDir::*write_areas)(const std::vector<AreaFields>&) const;
     std::string (NodeDir::*write_access)(int, const std::vector<int>&) const;
     void (*load_areas)();
     const std::string* areas_path;
@@ -74,15 +74,15 @@ const AreaKind file_areas{
     1 + 19 + 25,
 };
 
-const std::vector<AreaSpec> nine_areas = {
+const std::vector<AreaFields> nine_areas = {
     {"General", 1},   {"100% Pure %s", 1}, {"Programming", 0}, {"Hardware", -1}, {"Games", 0},
     {"Trading Post", 0}, {"Ham Radio", 0},  {"Local News", 0},  {"Archives", 1},
 };
 
-const std::vector<UserSpec> seven_users = [] {
-    std::vector<UserSpec> users;
+const std::vector<UserFields> seven_users = [] {
+    std::vector<UserFields> users;
     for (const char* name : {"Ann Archer", "Ben Bishop", "Cy Cole", "Di Dorn", "Ed Eames", "Flo Fay", "Gus Gray"}) {
-        UserSpec u;
+        UserFields u;
         u.name = name;
         users.push_back(u);
     }
@@ -165,7 +165,7 @@ class AreaListTest : public testing::ScreenTest, public ::testing::WithParamInte
 protected:
     const AreaKind& kind() const { return GetParam(); }
 
-    void write_areas(const std::vector<AreaSpec>& areas) const { (node.*kind().write_areas)(areas); }
+    void write_areas(const std::vector<AreaFields>& areas) const { (node.*kind().write_areas)(areas); }
     void write_access(int index, const std::vector<int>& flags) const { (node.*kind().write_access)(index, flags); }
 
     // Enters the list the way the main loop does, over the main screen.
@@ -236,7 +236,7 @@ TEST_P(AreaListTest, PageDownShowsTheNinthAreaAloneAndPageUpComesBack) {
 }
 
 TEST_P(AreaListTest, EightAreasFitOnePage) {
-    write_areas(std::vector<AreaSpec>(nine_areas.begin(), nine_areas.end() - 1));
+    write_areas(std::vector<AreaFields>(nine_areas.begin(), nine_areas.end() - 1));
     ASSERT_FALSE(enter("<PgDn>"));
     ASSERT_EQ(frames().size(), 2u);
     EXPECT_EQ(text_row(frames()[0], 2), "║                                                                1 / 8         ║");
@@ -310,10 +310,10 @@ TEST_P(AreaListTest, ThePagerListsTheFlaggedUsersInFileOrder) {
     EXPECT_EQ(kind().access_table->count, 0);
 }
 
-std::vector<UserSpec> numbered_users(int count) {
-    std::vector<UserSpec> users;
+std::vector<UserFields> numbered_users(int count) {
+    std::vector<UserFields> users;
     for (int i = 0; i < count; ++i) {
-        UserSpec u;
+        UserFields u;
         u.name = "User " + std::to_string(i + 1);
         users.push_back(u);
     }

@@ -26,7 +26,7 @@ using testing::rows_equal;
 using testing::text_row;
 using testing::text_rows;
 using writer::NodeDir;
-using writer::UserSpec;
+using writer::UserFields;
 
 const std::string prompt_row =
     "│                      Press a key to continue                                 │";
@@ -57,7 +57,7 @@ std::vector<std::string> listed_names(const screen::Grid& grid) {
 
 class LevelOverviewTest : public testing::ScreenTest {
 protected:
-    void load(const std::vector<UserSpec>& users) {
+    void load(const std::vector<UserFields>& users) {
         node.write_users(users);
         node.compose();
         bbs::load_users();
@@ -72,8 +72,8 @@ protected:
     NodeDir node;
 };
 
-UserSpec user(std::string name, std::int16_t level) {
-    UserSpec u;
+UserFields user(std::string name, std::int16_t level) {
+    UserFields u;
     u.name = std::move(name);
     u.security_level = level;
     return u;
@@ -121,7 +121,7 @@ TEST_F(LevelOverviewTest, ListsLevelsHighestFirstWithMarksAndPaddedNames) {
 
 TEST_F(LevelOverviewTest, EqualLevelsKeepTheOrderTheExchangesLeave) {
     struct Case {
-        std::vector<UserSpec> users;
+        std::vector<UserFields> users;
         std::vector<std::string> listed;
     };
     const std::vector<Case> cases = {
@@ -244,8 +244,8 @@ TEST_F(LevelOverviewTest, MarksComeOnlyFromLevelsTheSystemFileHolds) {
     }
 }
 
-std::vector<UserSpec> numbered_users(int count) {
-    std::vector<UserSpec> users;
+std::vector<UserFields> numbered_users(int count) {
+    std::vector<UserFields> users;
     for (int i = 0; i < count; ++i)
         users.push_back(user("User " + std::to_string(i + 1), static_cast<std::int16_t>(100 - i)));
     return users;

@@ -33,7 +33,7 @@ TEST(AccessFileName, AreaNumberToFourDigits) {
 using AccessTest = BbsFileTest;
 
 TEST_F(AccessTest, ConferenceFileOfTheIndexInEightByteRecords) {
-    node.write_users(std::vector<writer::UserSpec>(4));
+    node.write_users(std::vector<writer::UserFields>(4));
     // 24 bytes: three entries. Only 01 00 flags, whatever follows it.
     node.write("mwork/M0123.lmr", writer::bytes("\x01\x00\xFF\xFF\xFF\xFF\xFF\xFF"
                                                 "\x00\x01\x00\x00\x00\x00\x00\x00"
@@ -51,7 +51,7 @@ TEST_F(AccessTest, ConferenceFileOfTheIndexInEightByteRecords) {
 }
 
 TEST_F(AccessTest, FileAreaFileOfTheIndexInTwoByteRecords) {
-    node.write_users(std::vector<writer::UserSpec>(2));
+    node.write_users(std::vector<writer::UserFields>(2));
     node.write_file_area_access(254, {1, 256, 0, 2, 1, -1, 1, 0, 0, 0, 1, 0x0101});
 
     load_file_area_access(254);
@@ -63,7 +63,7 @@ TEST_F(AccessTest, FileAreaFileOfTheIndexInTwoByteRecords) {
 }
 
 TEST_F(AccessTest, UsersLoadedWhateverHappenedToTheAccessFile) {
-    node.write_users(std::vector<writer::UserSpec>(3));
+    node.write_users(std::vector<writer::UserFields>(3));
     node.write("mwork/F0002.usr", {});
     // A previous area's entries must not survive a missing file.
     node.write_conference_access(0, {1, 1});

@@ -80,7 +80,7 @@ TEST(FieldText, AreaNamesRunToTheRecordsEnd) {
 // Every field the writer stores comes back through the decoder: the two
 // agree on the layout the whole team's fixtures rely on.
 TEST(UserRecord, WriterAndDecoderAgree) {
-    writer::UserSpec u{.name = "Bj\x94rn Str\x94m", .password = "PW", .city = "G\x94teborg", .phone = "031-555",
+    writer::UserFields u{.name = "Bj\x94rn Str\x94m", .password = "PW", .city = "G\x94teborg", .phone = "031-555",
                        .birth_date = "01-02-60", .first_call = "02-03-94", .last_call = "03-04-96 12:34",
                        .last_check = "03-05-96", .security_level = -7, .call_count = 1234, .time_remaining = 45,
                        .last_conference = 12, .last_file_area = 10, .protocol = 3, .expert_mode = 2,

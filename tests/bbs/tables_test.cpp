@@ -104,7 +104,7 @@ TEST_F(LoadTest, ShortTailHoldsTheFileBytesThenZeros) {
 }
 
 TEST_F(LoadTest, ReloadReplacesTheWholeTable) {
-    node.write_users(std::vector<writer::UserSpec>(5));
+    node.write_users(std::vector<writer::UserFields>(5));
     load_users();
     ASSERT_EQ(user_count, 5);
 

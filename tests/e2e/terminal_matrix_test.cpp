@@ -28,14 +28,14 @@ namespace {
 
 using writer::Bytes;
 using writer::NodeDir;
-using writer::UserSpec;
+using writer::UserFields;
 
 constexpr int tour_users = 40;
 
-std::vector<UserSpec> tour_user_specs() {
-    std::vector<UserSpec> users;
+std::vector<UserFields> tour_user_specs() {
+    std::vector<UserFields> users;
     for (int i = 0; i < tour_users; ++i) {
-        UserSpec user;
+        UserFields user;
         char name[32];
         std::snprintf(name, sizeof name, "Caller Number %02d", i + 1);
         user.name = name;
@@ -396,18 +396,18 @@ void write_every_byte_node(const NodeDir& node) {
     Bytes users;
     ByteSource source(1);
     for (int i = 0; i < 20; ++i) {
-        Bytes record = writer::user_record(UserSpec{});
+        Bytes record = writer::user_record(UserFields{});
         for (const bbs::Field& field : user_text_fields) source.fill(record, field);
         users = writer::concat(users, record);
     }
     for (const char* text : planted) {
-        Bytes record = writer::user_record(UserSpec{});
+        Bytes record = writer::user_record(UserFields{});
         std::fill(record.begin(), record.begin() + uf::name.width, 0);
         put_raw(record, uf::name, text);
         put_raw(record, uf::city, text);
         users = writer::concat(users, record);
     }
-    Bytes hidden = writer::user_record(UserSpec{});
+    Bytes hidden = writer::user_record(UserFields{});
     put_raw(hidden, uf::name, std::string_view("Shown\0\x1b[2J\x1b]0;x\x07", 17));
     users = writer::concat(users, hidden);
     node.write("mwork/users.dat", users);

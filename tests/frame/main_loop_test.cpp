@@ -37,8 +37,8 @@ protected:
         return true;
     }
 
-    std::vector<writer::UserSpec> users(int n) {
-        std::vector<writer::UserSpec> list(n);
+    std::vector<writer::UserFields> users(int n) {
+        std::vector<writer::UserFields> list(n);
         for (int i = 0; i < n; ++i) list[i].name = "User " + std::to_string(i + 1);
         return list;
     }

@@ -22,8 +22,8 @@ namespace {
 
 using kzr::fuzz::Bytes;
 using kzr::fuzz::ProgramInput;
-using kzr::writer::AreaSpec;
-using kzr::writer::UserSpec;
+using kzr::writer::AreaFields;
+using kzr::writer::UserFields;
 namespace key = kzr::screen::key;
 namespace fz = kzr::fuzz;
 namespace wr = kzr::writer;
@@ -35,20 +35,20 @@ void save(const std::filesystem::path& dir, const std::string& name, const Bytes
     if (!out) throw std::runtime_error("cannot write " + (dir / name).string());
 }
 
-UserSpec user(std::string name, std::int16_t level) {
-    UserSpec u;
+UserFields user(std::string name, std::int16_t level) {
+    UserFields u;
     u.name = std::move(name);
     u.security_level = level;
     return u;
 }
 
-std::vector<UserSpec> three_users() {
-    UserSpec sysop = user("Sysop", 100);
+std::vector<UserFields> three_users() {
+    UserFields sysop = user("Sysop", 100);
     sysop.expert_mode = 2;
     sysop.editor = 2;
     sysop.multi_chat = 1;
     sysop.wait_message_check = 1;
-    UserSpec odd = user("Jo \x01\x07\x1b[2J%s%n", 10);
+    UserFields odd = user("Jo \x01\x07\x1b[2J%s%n", 10);
     odd.expert_mode = 7;  // values no word is given for
     odd.locked_out = 1;
     odd.deleted = 0xFFFF;
@@ -58,7 +58,7 @@ std::vector<UserSpec> three_users() {
     odd.upload_count = -1;
     odd.kb_downloaded = 2147483647;
     odd.subscription_date = std::string(64, 'S');
-    UserSpec full = user("John Doe", 10);
+    UserFields full = user("John Doe", 10);
     full.name = std::string(31, 'N');  // a name filling its field, no NUL
     full.city = std::string(31, 'C');
     return {sysop, odd, full};
@@ -124,10 +124,10 @@ Bytes tour_keys() {
 
 ProgramInput pages_node() {
     ProgramInput in;
-    std::vector<UserSpec> users;
+    std::vector<UserFields> users;
     for (int i = 0; i < 37; ++i) users.push_back(user("User " + std::to_string(i), static_cast<std::int16_t>(i * 7 % 50)));
     in.users = fz::data_file(wr::users_file(users));
-    std::vector<AreaSpec> areas;
+    std::vector<AreaFields> areas;
     for (int i = 0; i < 19; ++i) areas.push_back({"Area " + std::to_string(i), static_cast<std::int16_t>(i % 3 == 0)});
     in.conferences = fz::data_file(wr::conferences_file(areas));
     in.file_areas = fz::data_file(wr::file_areas_file(areas));
@@ -216,7 +216,7 @@ Bytes odd_keys() {
 ProgramInput mono_find_node() {
     ProgramInput in = small_node();
     in.options = 1;
-    std::vector<UserSpec> users = three_users();
+    std::vector<UserFields> users = three_users();
     users.push_back(user("Doe Jane", 10));
     users.push_back(user(std::string(31, 'x'), 1));  // found by the x of the way out
     in.users = fz::data_file(wr::users_file(users));

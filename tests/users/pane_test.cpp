@@ -117,7 +117,7 @@ protected:
             enter(numbered_users(count));
             return;
         }
-        std::vector<writer::AreaSpec> areas;
+        std::vector<writer::AreaFields> areas;
         for (int i = 0; i < count; ++i) areas.push_back({"Area " + std::to_string(i), 0});
         node.compose();
         if (pane == Pane::conference) {

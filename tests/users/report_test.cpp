@@ -26,9 +26,9 @@ std::string header() {
            "          " + rule + "\r\n";
 }
 
-std::vector<writer::UserSpec> report_users() {
-    std::vector<writer::UserSpec> users(4);
-    writer::UserSpec& ann = users[1];
+std::vector<writer::UserFields> report_users() {
+    std::vector<writer::UserFields> users(4);
+    writer::UserFields& ann = users[1];
     ann.name = "Ann 100% %s";
     ann.password = "hunter2";
     ann.security_level = -1;
@@ -41,7 +41,7 @@ std::vector<writer::UserSpec> report_users() {
     ann.multi_chat = 1;
     ann.wait_message_check = 1;
     ann.subscription_date = "12-25-95";
-    writer::UserSpec& bob = users[2];
+    writer::UserFields& bob = users[2];
     bob.name = "Bob";
     bob.phone = "0123456789ABC";  // fills its field: no NUL before birth_date
     bob.expert_mode = 2;
@@ -51,7 +51,7 @@ std::vector<writer::UserSpec> report_users() {
     bob.editor = 2;
     bob.multi_chat = 2;
     bob.wait_message_check = 0x8000;
-    writer::UserSpec& rene = users[3];
+    writer::UserFields& rene = users[3];
     rene.name = "Ren\xE9\x01";
     rene.expert_mode = 3;
     rene.editor = 5;

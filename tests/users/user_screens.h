@@ -26,14 +26,14 @@ inline const testing::Legend legend = {
 };
 
 // Users named "User 0", "User 1", ...
-inline std::vector<writer::UserSpec> numbered_users(int count) {
-    std::vector<writer::UserSpec> users(static_cast<std::size_t>(count));
+inline std::vector<writer::UserFields> numbered_users(int count) {
+    std::vector<writer::UserFields> users(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) users[static_cast<std::size_t>(i)].name = "User " + std::to_string(i);
     return users;
 }
 
-inline std::vector<writer::UserSpec> named_users(const std::vector<std::string>& names) {
-    std::vector<writer::UserSpec> users;
+inline std::vector<writer::UserFields> named_users(const std::vector<std::string>& names) {
+    std::vector<writer::UserFields> users;
     for (const std::string& name : names) {
         users.emplace_back();
         users.back().name = name;
@@ -45,7 +45,7 @@ class UserScreenTest : public testing::ScreenTest {
 protected:
     // The state the main loop leaves for the user list: the table loaded,
     // selected_user 1, command_win and work_win open.
-    void enter(const std::vector<writer::UserSpec>& users) {
+    void enter(const std::vector<writer::UserFields>& users) {
         node.write_users(users);
         node.compose();
         bbs::load_users();

@@ -15,8 +15,8 @@ class ViewUserTest : public UserScreenTest {
 protected:
     // A user whose fields reach the limits of the view: percent signs,
     // a word-less expert mode, counts too long for their place.
-    static writer::UserSpec full_user() {
-        writer::UserSpec u;
+    static writer::UserFields full_user() {
+        writer::UserFields u;
         u.name = "Jo %s%n Smith";
         u.city = "Paris 100%";
         u.security_level = -1;
@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(ViewUserTest, ShowsEveryFieldWithValuesInLightMagenta) {
-    enter({writer::UserSpec{}, full_user()});
+    enter({writer::UserFields{}, full_user()});
     ASSERT_FALSE(list("<Left>v"));
     EXPECT_TRUE(rows_equal(text(), {
         "                                                                                ",
@@ -112,7 +112,7 @@ TEST_F(ViewUserTest, MonoShowsEveryTextWhiteOnBlue) {
 }
 
 struct CodeCase {
-    std::uint16_t writer::UserSpec::*field;
+    std::uint16_t writer::UserFields::*field;
     std::uint16_t value;
     int x;  // screen cell of the value
     int y;
@@ -123,7 +123,7 @@ std::ostream& operator<<(std::ostream& out, const CodeCase& c) {
     return out << "value " << c.value << " at " << c.x << "," << c.y;
 }
 
-using U = writer::UserSpec;
+using U = writer::UserFields;
 
 // clang-format off
 const CodeCase code_cases[] = {
@@ -147,7 +147,7 @@ class ViewCodeWords : public ViewUserTest, public ::testing::WithParamInterface<
 
 TEST_P(ViewCodeWords, ShowTheirWordOrNothing) {
     const CodeCase& c = GetParam();
-    writer::UserSpec u;
+    writer::UserFields u;
     u.*c.field = c.value;
     enter({u});
     ASSERT_FALSE(list("v"));
