@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct FuzzTarget {
     const char* name;
     int (*one_input)(const std::uint8_t*, std::size_t);
 };
+
+std::ostream& operator<<(std::ostream& out, const FuzzTarget& target) { return out << target.name; }
 
 std::vector<std::filesystem::path> seeds_of(const std::string& target) {
     std::vector<std::filesystem::path> seeds;
