@@ -96,7 +96,6 @@ constexpr int f12 = 0x86;
 // Installs the display that read_key presents to and waits on. The facility
 // does not own it; nullptr leaves read_key without a source.
 void set_display(Display* display);
-Display* current_display();
 
 // The window operations.
 WindowHandle win_open(const WindowDef& def);

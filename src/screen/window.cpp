@@ -127,7 +127,6 @@ void output(std::string_view bytes, bool newline_acts) {
 }  // namespace
 
 void set_display(Display* d) { display = d; }
-Display* current_display() { return display; }
 
 void reset_screen() {
     windows.clear();
