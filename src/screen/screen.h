@@ -119,6 +119,18 @@ void win_put_text(std::string_view text);
 // on the next call, its scan code.
 int read_key();
 
+// Waits for one key press and gives it whole: a plain code 1..255, or
+// extended_key(scan) for an extended key. A screen that waits for a single
+// key uses it, so one press of an arrow or PgDn is one key there and its
+// scan code is never read as a key of its own.
+int read_whole_key();
+
+// While the cursor is hidden it rests at (column, row) of the window's text
+// area: where the sysop's eye is (the selected name, the found name), and
+// where a terminal that cannot hide its cursor shows it. Any win_open or
+// win_close forgets the place; the current window's cursor stands in then.
+void win_rest_cursor(WindowHandle handle, int column, int row);
+
 // Reads a line of at most buffer[0] characters into buffer (see the window
 // set's Find box): the count goes to buffer[1], the text from buffer[2],
 // NUL-ended. The buffer holds buffer[0] + 3 bytes.

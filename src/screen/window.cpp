@@ -43,6 +43,10 @@ WindowHandle current = screen_win;
 WindowHandle next_handle = 1;
 Display* display = nullptr;
 int pending_scan = -1;  // the scan code owed after an extended key's 0
+// Where the hidden cursor rests; no_window for the current window's cursor.
+WindowHandle rest_window = no_window;
+int rest_column = 1;
+int rest_row = 1;
 
 Window* find(WindowHandle handle) {
     auto found = windows.find(handle);
@@ -144,6 +148,7 @@ void reset_screen() {
     current = screen_win;
     next_handle = 1;
     pending_scan = -1;
+    rest_window = no_window;
 }
 
 namespace {
@@ -156,6 +161,7 @@ struct StartUp {
 WindowHandle win_open(const WindowDef& def) {
     const WindowHandle handle = next_handle++;
     windows.emplace(handle, make_window(def));
+    rest_window = no_window;
     if (!def.hidden) {
         stack.push_back(handle);
         current = handle;
@@ -171,6 +177,7 @@ void win_use(WindowHandle handle) {
 
 void win_close(WindowHandle handle) {
     if (handle == screen_win || !find(handle)) return;
+    rest_window = no_window;
     windows.erase(handle);
     std::erase(stack, handle);
     if (current == handle) current = stack.back();
@@ -236,9 +243,15 @@ Grid compose() {
             for (int c = 1; c <= w.width; ++c) put_cell(grid, left + c - 1, top + r - 1, w.cell(c, r));
     }
     const Window& w = windows.at(current);
-    grid.cursor_x = std::min(w.text_left() + w.cursor_x - 1, screen_cols - 1);
-    grid.cursor_y = std::min(w.text_top() + w.cursor_y - 1, screen_rows - 1);
     grid.cursor_visible = w.cursor_shown;
+    int x = w.text_left() + w.cursor_x - 1;
+    int y = w.text_top() + w.cursor_y - 1;
+    if (const Window* rest = find(rest_window); rest && !w.cursor_shown) {
+        x = rest->text_left() + std::clamp(rest_column, 1, std::max(1, rest->width)) - 1;
+        y = rest->text_top() + std::clamp(rest_row, 1, std::max(1, rest->height)) - 1;
+    }
+    grid.cursor_x = std::clamp(x, 0, screen_cols - 1);
+    grid.cursor_y = std::clamp(y, 0, screen_rows - 1);
     return grid;
 }
 
@@ -256,6 +269,17 @@ int read_key() {
         return 0;
     }
     return key & 0xFF;
+}
+
+int read_whole_key() {
+    const int key = read_key();
+    return key == 0 ? extended_key(read_key()) : key;
+}
+
+void win_rest_cursor(WindowHandle handle, int column, int row) {
+    rest_window = handle;
+    rest_column = column;
+    rest_row = row;
 }
 
 void read_line(char* buffer) {
