@@ -5,6 +5,8 @@
 #include "screen/screen.h"
 #include "screen/terminal.h"
 
+#include "kzr_version.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("Kazerin\n  Version - v1.2\n", stdout);
+        std::fputs("Kazerin\n  Version - v" KZR_VERSION "\n", stdout);
         return 0;
     }
     if (argc != 2 && argc != 3) {

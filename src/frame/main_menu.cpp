@@ -8,6 +8,8 @@
 #include "users/pane.h"
 #include "users/users.h"
 
+#include "kzr_version.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +20,7 @@ using namespace screen;
 
 namespace {
 
-void set_version_text() { std::strcpy(version_text, "  Version - v1.2"); }
+void set_version_text() { std::strcpy(version_text, "  Version - v" KZR_VERSION); }
 
 // Only "/m", in either case, means anything as the second argument.
 bool is_mono_option(const char* argument) {

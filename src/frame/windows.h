@@ -43,7 +43,8 @@ void open_area_users_cmd();
 void open_pager_cmd();
 void open_user_view_win();
 
-// "  Version - v1.2": the title, the usage text and the report print it.
+// "  Version - v" and the version: the title, the usage text and the report
+// print it.
 extern char version_text[25];
 // 1 with the option "/m": the bars are black on light grey.
 extern int mono_mode;

@@ -167,7 +167,9 @@ void expect_same_order(std::mt19937& random, std::size_t count, const std::vecto
     std::vector<std::vector<unsigned char>> copies;
     std::vector<std::unique_ptr<unsigned char[]>> blocks;
     for (std::size_t i = 0; i < count; ++i) {
-        writer::Bytes record = writer::user_record(user("U" + std::to_string(i), levels[pick(random)]));
+        std::string name = "U";
+        name += std::to_string(i);
+        writer::Bytes record = writer::user_record(user(name, levels[pick(random)]));
         copies.push_back(record);
         blocks.push_back(std::make_unique<unsigned char[]>(bbs::user_record_size));
         std::memcpy(blocks.back().get(), record.data(), record.size());
