@@ -1,31 +1,24 @@
-// The program's entry: the command-line answers that need no terminal, then
-// the main menu on the terminal.
+// The program's entry: the command line and the modes that need no
+// terminal, then the main menu on the terminal.
 
+#include "app/command_line.h"
 #include "frame/main_menu.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 
-#include "kzr_version.h"
-
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        kzr::frame::print_usage();
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("Kazerin\n  Version - v" KZR_VERSION "\n", stdout);
-        return 0;
-    }
-    if (argc != 2 && argc != 3) {
-        kzr::frame::print_usage();
-        return 1;
-    }
+    std::vector<std::string> screen_args;
+    if (const auto status = kzr::app::run_command_line(argc, argv, screen_args)) return *status;
+    std::vector<char*> screen_argv;
+    for (std::string& arg : screen_args) screen_argv.push_back(arg.data());
+    screen_argv.push_back(nullptr);
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("kzr: standard input and output must be a terminal\n", stderr);
         return 2;
@@ -33,7 +26,7 @@ int main(int argc, char** argv) {
     try {
         kzr::screen::Terminal terminal;
         kzr::screen::set_display(&terminal);
-        const int status = kzr::frame::kzr_main(argc, argv);
+        const int status = kzr::frame::kzr_main(static_cast<int>(screen_args.size()), screen_argv.data());
         // The screen as the program left it (blank): a terminal without an
         // alternate screen keeps it after the terminal is given back.
         terminal.present(kzr::screen::compose());

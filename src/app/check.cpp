@@ -1,0 +1,221 @@
+// --check: for each file the program reads, where the case-insensitive
+// lookup found it (or that it is missing), its size in records, and what
+// the screens' loaders make of it.
+
+#include "app/check.h"
+
+#include "app/script_output.h"
+#include "bbs/bbs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace kzr::app {
+
+namespace {
+
+enum class Found { missing, not_regular, unreadable, readable };
+
+struct FileState {
+    Found found = Found::missing;
+    std::string path;  // the host path the DOS path resolved to
+    long long size = 0;
+    std::string why;   // what the entry is, or the error, when not readable
+};
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// What the loaders would meet at the path: they read only a regular file
+// that opens for reading.
+FileState examine(std::string_view dos_path) {
+    FileState state;
+    state.path = bbs::host_path(dos_path);
+    struct stat st;
+    if (::stat(state.path.c_str(), &st) != 0) {
+        state.found = errno == ENOENT || errno == ENOTDIR ? Found::missing : Found::unreadable;
+        state.why = std::strerror(errno);
+        return state;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        state.found = Found::not_regular;
+        state.why = kind_of(st.st_mode);
+        return state;
+    }
+    const int fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        state.found = Found::unreadable;
+        state.why = std::strerror(errno);
+        return state;
+    }
+    ::close(fd);
+    state.found = Found::readable;
+    state.size = static_cast<long long>(st.st_size);
+    return state;
+}
+
+std::string plural(long long n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// "users.dat: /n/mwork/users.dat", or why the loaders read nothing there.
+std::string where(std::string_view label, const FileState& state) {
+    std::string line = std::string(label) + ": ";
+    switch (state.found) {
+    case Found::readable: return line + state.path;
+    case Found::missing: return line + "missing (no " + state.path + " in any case of its letters)";
+    case Found::not_regular:
+        return line + "not a regular file: " + state.path + " is " + state.why + ", read as missing";
+    case Found::unreadable: return line + "unreadable: " + state.path + ": " + state.why;
+    }
+    return line;
+}
+
+// "600 bytes: 2 whole records of 256 bytes and a partial last record of 88
+// bytes", with the records past the table's limit.
+std::string records(long long size, int record_size, int slots) {
+    if (size == 0) return "0 bytes: no records";
+    const long long whole = size / record_size;
+    const long long tail = size % record_size;
+    std::string line = plural(size, "byte", "bytes") + ": " + plural(whole, "whole record", "whole records") + " of " +
+                       std::to_string(record_size) + " bytes";
+    if (tail > 0) line += " and a partial last record of " + plural(tail, "byte", "bytes");
+    const long long in_file = whole + (tail > 0 ? 1 : 0);
+    if (in_file > slots)
+        line += "; " + plural(in_file - slots, "record", "records") + " left out past the table's limit of " +
+                std::to_string(slots);
+    return line;
+}
+
+void add(std::string& out, std::string_view line) {
+    out += line;
+    out += '\n';
+}
+
+// A directory on the way to the files.
+void add_directory(std::string& out, std::string_view label, std::string_view dos_path) {
+    const std::string path = bbs::host_path(dos_path);
+    struct stat st;
+    std::string line = std::string(label) + ": ";
+    if (::stat(path.c_str(), &st) != 0)
+        line += (errno == ENOENT ? "missing (no " + path + " in any case of its letters)"
+                                 : "unreadable: " + path + ": " + std::strerror(errno));
+    else if (!S_ISDIR(st.st_mode))
+        line += "not a directory: " + path;
+    else
+        line += path;
+    add(out, line);
+}
+
+// A data file and what its loader made of it (the loader has run).
+FileState add_data_file(std::string& out, const char* label, const std::string& dos_path,
+                        const bbs::RecordTable& table) {
+    const FileState state = examine(dos_path);
+    add(out, where(label, state));
+    if (state.found == Found::readable) {
+        add(out, "  " + records(state.size, table.block_size, table.slot_count));
+        add(out, "  loaded: " + plural(table.count, "record", "records"));
+    }
+    return state;
+}
+
+void add_access_files(std::string& out, const char* label, const char* area, const char* areas, int area_count,
+                      char prefix, std::string_view extension, int record_size) {
+    if (area_count == 0) {
+        add(out, std::string(label) + ": none looked for, as there are no " + areas);
+        return;
+    }
+    std::string details;
+    int found = 0;
+    for (int a = 0; a < area_count; ++a) {
+        const std::string name = bbs::access_file_name(prefix, a, extension);
+        const FileState state = examine(bbs::node_dir + "\\mwork\\" + name);
+        std::string line = "  " + where(name, state);
+        if (state.found == Found::readable) {
+            ++found;
+            line += ", " + records(state.size, record_size, bbs::access_slots);
+        }
+        add(details, line);
+    }
+    add(out, std::string(label) + ": " + std::to_string(found) + " found, " + std::to_string(area_count - found) +
+                 " missing, for " + plural(area_count, area, areas));
+    out += details;
+}
+
+void add_level(std::string& out, const char* label, bool known, int value, bbs::Field field) {
+    if (known)
+        add(out, "  " + std::string(label) + ": " + std::to_string(value));
+    else
+        add(out, "  " + std::string(label) + ": not given (bytes " + std::to_string(field.offset) + " and " +
+                     std::to_string(field.offset + 1) + " were not read)");
+}
+
+void add_system_data(std::string& out) {
+    const FileState state = examine(bbs::node_dir + "\\sysdat1.dat");
+    add(out, where("sysdat1.dat", state));
+    const auto data = bbs::load_system_data();
+    if (state.found == Found::readable)
+        add(out, "  " + plural(state.size, "byte", "bytes") + ", of which the first " + std::to_string(data->length) +
+                     " were read");
+    add_level(out, "sysop level", data->sysop_level_known(), data->sysop_level(), bbs::system_field::sysop_level);
+    add_level(out, "new-user level", data->new_user_level_known(), data->new_user_level(),
+              bbs::system_field::new_user_level);
+}
+
+struct TablesReleased {
+    ~TablesReleased() {
+        bbs::release_table(bbs::user_table);
+        bbs::release_table(bbs::conference_table);
+        bbs::release_table(bbs::file_area_table);
+    }
+};
+
+}  // namespace
+
+Check check_node() {
+    Check check;
+    TablesReleased released;
+    std::string& out = check.text;
+
+    add_directory(out, "node directory", bbs::node_dir);
+    add_directory(out, "mwork", bbs::node_dir + "\\mwork");
+
+    bbs::load_users();
+    const FileState users = add_data_file(out, "users.dat", bbs::users_path, bbs::user_table);
+    if (bbs::file_exists(bbs::conferences_path)) bbs::load_conferences();
+    add_data_file(out, "mconf.dat", bbs::conferences_path, bbs::conference_table);
+    if (bbs::file_exists(bbs::file_areas_path)) bbs::load_file_areas();
+    add_data_file(out, "farea.dat", bbs::file_areas_path, bbs::file_area_table);
+
+    add_access_files(out, "conference access files", "conference", "conferences", bbs::conference_count, 'M', ".lmr",
+                     bbs::conference_access_record_size);
+    add_access_files(out, "file area access files", "file area", "file areas", bbs::file_area_count, 'F', ".usr",
+                     bbs::file_area_access_record_size);
+    add_system_data(out);
+
+    check.users_readable = users.found == Found::readable;
+    if (check.users_readable)
+        add(out, "The user list shows " + plural(bbs::user_count, "user.", "users."));
+    else
+        add(out, "The user list is empty: users.dat cannot be read.");
+    return check;
+}
+
+int run_check() {
+    const Check check = check_node();
+    const int written = output_status(write_all(STDOUT_FILENO, check.text), "standard output");
+    if (written != 0) return written;
+    return check.users_readable ? 0 : users_unreadable_status;
+}
+
+}  // namespace kzr::app

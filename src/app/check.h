@@ -1,0 +1,26 @@
+// --check: what the program finds in a node directory, file by file, so a
+// sysop can tell why a list is empty without opening the screens.
+#pragma once
+
+#include <string>
+
+namespace kzr::app {
+
+// The exit status of --check when users.dat is missing or cannot be read.
+constexpr int users_unreadable_status = 3;
+
+struct Check {
+    std::string text;             // the lines for standard output
+    bool users_readable = false;  // users.dat is a regular file that opens
+};
+
+// Looks at every file the program reads under the paths composed from
+// node_dir, loading the tables through the screens' loaders and releasing
+// them again. Writes no file.
+Check check_node();
+
+// The mode: the text on standard output; 0, users_unreadable_status, or 1
+// when the text could not be written.
+int run_check();
+
+}  // namespace kzr::app

@@ -1,0 +1,219 @@
+// The command line, parsed with getopt_long: the options and script modes
+// first, then the operands. Without options the screens' own command line
+// holds: the node directory and an optional second argument, "/m" in either
+// case meaning monochrome bars, any other count the usage text.
+
+#include "app/command_line.h"
+
+#include "app/check.h"
+#include "app/report_mode.h"
+#include "app/script_output.h"
+#include "bbs/bbs.h"
+#include "frame/main_menu.h"
+
+#include "kzr_version.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace kzr::app {
+
+namespace {
+
+// Long options without a short form get codes past every character.
+enum : int { opt_report = 256, opt_export, opt_check, opt_format };
+
+const option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"mono", no_argument, nullptr, 'm'},
+    {"output", required_argument, nullptr, 'o'},
+    {"report", no_argument, nullptr, opt_report},
+    {"export", required_argument, nullptr, opt_export},
+    {"check", no_argument, nullptr, opt_check},
+    {"format", required_argument, nullptr, opt_format},
+    {nullptr, 0, nullptr, 0},
+};
+// A leading ':' makes a missing argument ':' rather than '?'.
+constexpr const char short_options[] = ":hVmo:";
+
+const char help_text[] =
+    "\n"
+    "Modes:\n"
+    "  kzr NODE_DIR [/m]        browse NODE_DIR on the terminal\n"
+    "  kzr --report NODE_DIR [-o FILE]\n"
+    "                           write the user report to NODE_DIR/KZR_USR.DAT,\n"
+    "                           to FILE, or with -o - to standard output\n"
+    "  kzr --export users|conferences|file-areas NODE_DIR [--format json|csv]\n"
+    "                           the records on standard output, JSON by default\n"
+    "  kzr --check NODE_DIR     what kzr finds in NODE_DIR, file by file\n"
+    "\n"
+    "Options:\n"
+    "  -m, --mono               black-on-grey selection bars, as /m\n"
+    "  -o, --output FILE        where --report writes (\"-\": standard output)\n"
+    "      --format json|csv    the format of --export\n"
+    "  -h, --help               this help\n"
+    "  -V, --version            the version\n"
+    "\n"
+    "A node directory whose name begins with \"-\" is given as ./-name.\n"
+    "Exit status: 0 done; 1 a wrong command line, or a report or output not\n"
+    "written; 2 the screens without a terminal; 3 --check found no readable\n"
+    "users.dat. Only --report writes a file, and only the report.\n";
+
+const char* mode_option(Mode mode) {
+    switch (mode) {
+    case Mode::report: return "--report";
+    case Mode::export_records: return "--export";
+    case Mode::check: return "--check";
+    default: return "";
+    }
+}
+
+CommandLine failed(std::string message) {
+    CommandLine line;
+    line.mode = Mode::error;
+    line.error = std::move(message);
+    return line;
+}
+
+// The option getopt_long stopped at, for a message: "--name" as typed
+// without "=value", or "-x".
+std::string option_named(int code, const char* element) {
+    std::string_view typed = element ? element : "";
+    if (typed.starts_with("--")) return std::string(typed.substr(0, typed.find('=')));
+    return std::string("-") + static_cast<char>(code);
+}
+
+bool is_mono_option(std::string_view argument) {
+    return argument.size() == 2 && argument[0] == '/' && (argument[1] == 'm' || argument[1] == 'M');
+}
+
+// Standard output after stdio wrote to it: a closed pipe ends quietly.
+int stdio_status() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    return output_status({errno == EPIPE ? WriteEnd::closed : WriteEnd::failed, errno}, "standard output");
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, char** argv) {
+    CommandLine line;
+    bool help = false;
+    bool version = false;
+    bool format_given = false;
+    // 0 restarts getopt's scan from the first argument, whatever ran before.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int code = ::getopt_long(argc, argv, short_options, long_options, nullptr);
+        if (code == -1) break;
+        Mode mode = Mode::screens;
+        switch (code) {
+        case 'h': help = true; break;
+        case 'V': version = true; break;
+        case 'm': line.mono = true; break;
+        case 'o': line.output = optarg; break;
+        case opt_format:
+            if (auto format = export_format_named(optarg)) {
+                line.export_format = *format;
+                format_given = true;
+                break;
+            }
+            return failed(std::string("--format takes json or csv, not '") + optarg + "'");
+        case opt_export:
+            if (auto kind = export_kind_named(optarg)) {
+                line.export_kind = *kind;
+                mode = Mode::export_records;
+                break;
+            }
+            return failed(std::string("--export takes users, conferences or file-areas, not '") + optarg + "'");
+        case opt_report: mode = Mode::report; break;
+        case opt_check: mode = Mode::check; break;
+        case ':': return failed("option '" + option_named(optopt, argv[optind - 1]) + "' needs an argument");
+        default:
+            // A long option given an argument it does not take ("--check=x",
+            // "--help=x") leaves its own code in optopt; an unknown long
+            // option leaves 0, an unknown letter itself, which is never one
+            // of ours.
+            if (optopt >= 256 || (optopt != 0 && std::strchr("hVm", optopt)))
+                return failed("option '" + option_named(optopt, argv[optind - 1]) + "' takes no argument");
+            if (optopt != 0) return failed(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+            return failed("unknown option '" + option_named(0, argv[optind - 1]) + "'");
+        }
+        if (mode != Mode::screens) {
+            if (line.mode != Mode::screens && line.mode != mode)
+                return failed(std::string(mode_option(line.mode)) + " and " + mode_option(mode) +
+                              " are two modes; give one");
+            line.mode = mode;
+        }
+    }
+    if (help) {
+        line.mode = Mode::help;
+        return line;
+    }
+    if (version) {
+        line.mode = Mode::version;
+        return line;
+    }
+
+    const int operands = argc - optind;
+    if (line.output && line.mode != Mode::report) return failed("-o is for --report only");
+    if (format_given && line.mode != Mode::export_records) return failed("--format is for --export only");
+    if (line.mode == Mode::screens) {
+        if (operands != 1 && operands != 2) {
+            line.mode = Mode::usage;
+            return line;
+        }
+        line.node_directory = argv[optind];
+        if (operands == 2 && is_mono_option(argv[optind + 1])) line.mono = true;
+        return line;
+    }
+    if (operands != 1)
+        return failed(std::string(mode_option(line.mode)) +
+                      (operands == 0 ? " needs a node directory" : " takes one node directory"));
+    line.node_directory = argv[optind];
+    return line;
+}
+
+std::optional<int> run_command_line(int argc, char** argv, std::vector<std::string>& screen_args) {
+    const CommandLine line = parse_command_line(argc, argv);
+    if (line.mode == Mode::screens) {
+        screen_args = {argc > 0 ? argv[0] : "kzr", line.node_directory};
+        if (line.mono) screen_args.emplace_back("/m");
+        return std::nullopt;
+    }
+    // Nothing below needs a terminal; a reader that goes away ends the
+    // output through EPIPE, quietly.
+    ignore_broken_pipe();
+    switch (line.mode) {
+    case Mode::usage:
+        frame::print_usage();
+        stdio_status();
+        return 1;
+    case Mode::help:
+        frame::print_usage();
+        std::fputs(help_text, stdout);
+        return stdio_status();
+    case Mode::version:
+        std::fputs("Kazerin\n  Version - v" KZR_VERSION "\n", stdout);
+        return stdio_status();
+    case Mode::error:
+        tell("kzr: " + line.error);
+        tell("Try 'kzr --help' for more information.");
+        return command_line_error_status;
+    default: break;
+    }
+    bbs::compose_paths(line.node_directory);
+    switch (line.mode) {
+    case Mode::report: return run_report(line.output);
+    case Mode::export_records: return run_export(line.export_kind, line.export_format);
+    case Mode::check: return run_check();
+    default: return command_line_error_status;
+    }
+}
+
+}  // namespace kzr::app

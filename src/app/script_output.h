@@ -1,0 +1,35 @@
+// What the script modes write and how it ends: every byte to its
+// descriptor, a reader that closed its pipe as a quiet end, any other write
+// error as a failure.
+#pragma once
+
+#include <string_view>
+
+namespace kzr::app {
+
+enum class WriteEnd {
+    written,  // every byte went out
+    closed,   // the reader went away (EPIPE): nothing more is wanted
+    failed,   // any other error: a full disk, an I/O error
+};
+
+struct WriteOutcome {
+    WriteEnd end = WriteEnd::written;
+    int error = 0;  // errno of the write that failed
+};
+
+// Writes all of the bytes, retrying interrupted and short writes.
+WriteOutcome write_all(int fd, std::string_view bytes);
+
+// The exit status of a mode after its output: 0 when written or when the
+// reader closed the pipe (the head of a pipeline took what it wanted), 1
+// after "kzr: <what>: <reason>" on standard error otherwise.
+int output_status(const WriteOutcome& outcome, std::string_view what);
+
+// Writes a whole line to standard error ("kzr: " is not added).
+void tell(std::string_view line);
+
+// Script modes end on a closed pipe through EPIPE, not through the signal.
+void ignore_broken_pipe();
+
+}  // namespace kzr::app

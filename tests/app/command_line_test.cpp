@@ -1,0 +1,148 @@
+// The command line as getopt_long reads it: the screens' own form, -m, the
+// three script modes with their options, and every wrong form an error.
+
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kzr::app {
+namespace {
+
+CommandLine parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "kzr");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return parse_command_line(static_cast<int>(args.size()), argv.data());
+}
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> args;
+    Mode mode;
+    std::string node = "";
+    bool mono = false;
+    ExportKind kind = ExportKind::users;
+    ExportFormat format = ExportFormat::json;
+    std::optional<std::string> output = std::nullopt;
+};
+
+std::ostream& operator<<(std::ostream& out, const ParseCase& c) { return out << c.name; }
+
+class ParseTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, ReadsTheArguments) {
+    const ParseCase& c = GetParam();
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.mode, c.mode) << line.error;
+    EXPECT_EQ(line.node_directory, c.node);
+    EXPECT_EQ(line.mono, c.mono);
+    EXPECT_EQ(line.export_kind, c.kind);
+    EXPECT_EQ(line.export_format, c.format);
+    EXPECT_EQ(line.output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ParseTest,
+    ::testing::Values(
+        ParseCase{"Node", {"/bbs"}, Mode::screens, "/bbs"},
+        ParseCase{"NodeAndSlashM", {"/bbs", "/m"}, Mode::screens, "/bbs", true},
+        ParseCase{"NodeAndCapitalSlashM", {"/bbs", "/M"}, Mode::screens, "/bbs", true},
+        ParseCase{"OtherSecondArgumentIgnored", {"/bbs", "/x"}, Mode::screens, "/bbs"},
+        ParseCase{"ShortMono", {"-m", "/bbs"}, Mode::screens, "/bbs", true},
+        ParseCase{"LongMonoAfterTheNode", {"/bbs", "--mono"}, Mode::screens, "/bbs", true},
+        ParseCase{"DashedNameThroughDotSlash", {"./-bbs"}, Mode::screens, "./-bbs"},
+        ParseCase{"DashedNameAfterDoubleDash", {"--", "-bbs"}, Mode::screens, "-bbs"},
+        ParseCase{"NoArgument", {}, Mode::usage},
+        ParseCase{"ThreeArguments", {"/bbs", "/m", "extra"}, Mode::usage},
+        ParseCase{"MonoAlone", {"-m"}, Mode::usage, "", true},
+        ParseCase{"Help", {"--help"}, Mode::help},
+        ParseCase{"ShortHelpBeforeANode", {"-h", "/bbs"}, Mode::help},
+        ParseCase{"Version", {"--version"}, Mode::version},
+        ParseCase{"ShortVersion", {"-V"}, Mode::version},
+        ParseCase{"Report", {"--report", "/bbs"}, Mode::report, "/bbs"},
+        ParseCase{"ReportToFile", {"--report", "/bbs", "-o", "out.txt"}, Mode::report, "/bbs", false,
+                  ExportKind::users, ExportFormat::json, "out.txt"},
+        ParseCase{"ReportToStandardOutput", {"--report", "--output=-", "/bbs"}, Mode::report, "/bbs", false,
+                  ExportKind::users, ExportFormat::json, "-"},
+        ParseCase{"ExportUsers", {"--export", "users", "/bbs"}, Mode::export_records, "/bbs"},
+        ParseCase{"ExportConferencesCsv", {"--export=conferences", "/bbs", "--format", "csv"}, Mode::export_records,
+                  "/bbs", false, ExportKind::conferences, ExportFormat::csv},
+        ParseCase{"ExportFileAreasJson", {"/bbs", "--export", "file-areas", "--format=json"}, Mode::export_records,
+                  "/bbs", false, ExportKind::file_areas, ExportFormat::json},
+        ParseCase{"Check", {"--check", "/bbs"}, Mode::check, "/bbs"},
+        ParseCase{"CheckWithMono", {"--check", "-m", "/bbs"}, Mode::check, "/bbs", true},
+        ParseCase{"SameModeTwice", {"--check", "--check", "/bbs"}, Mode::check, "/bbs"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error;
+};
+
+std::ostream& operator<<(std::ostream& out, const ErrorCase& c) { return out << c.name; }
+
+class ParseErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ParseErrorTest, SaysWhatIsWrong) {
+    const CommandLine line = parse(GetParam().args);
+    EXPECT_EQ(line.mode, Mode::error);
+    EXPECT_EQ(line.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrong, ParseErrorTest,
+    ::testing::Values(
+        ErrorCase{"UnknownLong", {"--frobnicate", "/bbs"}, "unknown option '--frobnicate'"},
+        ErrorCase{"UnknownLongWithValue", {"--colour=red", "/bbs"}, "unknown option '--colour'"},
+        ErrorCase{"UnknownShort", {"-x", "/bbs"}, "unknown option '-x'"},
+        ErrorCase{"UnknownShortInABundle", {"-mq", "/bbs"}, "unknown option '-q'"},
+        ErrorCase{"DashedNodeName", {"-bbs"}, "unknown option '-b'"},
+        ErrorCase{"HelpWithAValue", {"--help=yes"}, "option '--help' takes no argument"},
+        ErrorCase{"CheckWithAValue", {"--check=/bbs"}, "option '--check' takes no argument"},
+        ErrorCase{"ExportWithoutKind", {"--export"}, "option '--export' needs an argument"},
+        ErrorCase{"OutputWithoutFile", {"--report", "/bbs", "-o"}, "option '-o' needs an argument"},
+        ErrorCase{"LongOutputWithoutFile", {"--report", "/bbs", "--output"}, "option '--output' needs an argument"},
+        ErrorCase{"ExportOfAnUnknownKind", {"--export", "passwords", "/bbs"},
+                  "--export takes users, conferences or file-areas, not 'passwords'"},
+        ErrorCase{"UnknownFormat", {"--export", "users", "/bbs", "--format", "xml"},
+                  "--format takes json or csv, not 'xml'"},
+        ErrorCase{"TwoModes", {"--check", "--export", "users", "/bbs"}, "--check and --export are two modes; give one"},
+        ErrorCase{"ModeWithoutNode", {"--check"}, "--check needs a node directory"},
+        ErrorCase{"ModeWithTwoNodes", {"--report", "/a", "/b"}, "--report takes one node directory"},
+        ErrorCase{"OutputWithoutReport", {"--export", "users", "/bbs", "-o", "x"}, "-o is for --report only"},
+        ErrorCase{"OutputForTheScreens", {"-o", "x", "/bbs"}, "-o is for --report only"},
+        ErrorCase{"FormatWithoutExport", {"--check", "/bbs", "--format", "csv"}, "--format is for --export only"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// getopt_long keeps its place between calls; every parse starts afresh.
+TEST(CommandLineParse, EachParseStartsAtTheFirstArgument) {
+    EXPECT_EQ(parse({"-x"}).mode, Mode::error);
+    EXPECT_EQ(parse({"--check", "/bbs"}).node_directory, "/bbs");
+    EXPECT_EQ(parse({"/bbs"}).mode, Mode::screens);
+}
+
+TEST(CommandLineRun, TheScreensGetTheirOwnCommandLine) {
+    for (const auto& [args, expected] : std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+             {{"kzr", "-m", "/bbs"}, {"kzr", "/bbs", "/m"}},
+             {{"kzr", "/bbs", "/M"}, {"kzr", "/bbs", "/m"}},
+             {{"kzr", "/bbs", "other"}, {"kzr", "/bbs"}},
+         }) {
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        for (std::string& arg : copy) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> screen_args;
+        EXPECT_EQ(run_command_line(static_cast<int>(copy.size()), argv.data(), screen_args), std::nullopt);
+        EXPECT_EQ(screen_args, expected);
+    }
+}
+
+}  // namespace
+}  // namespace kzr::app
