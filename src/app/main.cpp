@@ -1,7 +1,7 @@
 // The program's entry: the command-line answers that need no terminal, then
 // the main menu on the terminal.
 
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 
@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        kzr::frame::print_usage();
+        kzr::app::print_usage();
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 2 && argc != 3) {
-        kzr::frame::print_usage();
+        kzr::app::print_usage();
         return 1;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     try {
         kzr::screen::Terminal terminal;
         kzr::screen::set_display(&terminal);
-        const int status = kzr::frame::kzr_main(argc, argv);
+        const int status = kzr::app::kzr_main(argc, argv);
         // The screen as the program left it (blank): a terminal without an
         // alternate screen keeps it after the terminal is given back.
         terminal.present(kzr::screen::compose());
