@@ -1,12 +1,12 @@
 #include "bench.h"
 
 #include "bbs/bbs.h"
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 #include "frame/windows.h"
 #include "screen/colours.h"
 #include "screen/cp437.h"
 #include "screen/terminal.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 
 #include <cstdio>
 #include <random>
@@ -44,7 +44,7 @@ void reset_everything() {
     screen::reset_screen();
     frame::reset_frame_state();
     bbs::reset_bbs_state();
-    users::reset_pane_state();
+    frame::reset_pane_state();
 }
 
 namespace {
@@ -142,7 +142,7 @@ std::vector<screen::Grid> model_screens(const std::string& node_path, const std:
     char name[] = "kzr";
     char* argv[] = {name, dir.data(), nullptr};
     try {
-        frame::kzr_main(2, argv);
+        app::kzr_main(2, argv);
     } catch (const KeysDone&) {
     }
     std::vector<screen::Grid> screens = std::move(recorder.screens);

@@ -4,11 +4,9 @@
 
 #include "bench.h"
 
-#include "areas/area_screens.h"
-#include "areas/areas.h"
 #include "bbs/bbs.h"
 #include "frame/windows.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 #include "users/users.h"
 
 #include <benchmark/benchmark.h>
@@ -79,7 +77,7 @@ void run_user_list(benchmark::State& state, std::vector<TimedKey> cycle) {
     screen::set_display(&clock);
     frame::open_command_win();
     frame::open_work_win();
-    users::selected_user = 1;
+    frame::selected_user = 1;
     bbs::load_users();
     if (bbs::user_count != bench_users) throw std::runtime_error("the bench node did not load");
     users::user_list_screen();
@@ -120,9 +118,9 @@ void literal_exchange_sort(Blocks& records, unsigned char* spare) {
     for (std::size_t p = 0; p < n; ++p) {
         for (std::size_t q = p; q < n; ++q) {
             if (level_of(records[q].get()) > level_of(records[p].get())) {
-                areas::copy_user_record(spare, records[q].get());
-                areas::copy_user_record(records[q].get(), records[p].get());
-                areas::copy_user_record(records[p].get(), spare);
+                users::copy_user_record(spare, records[q].get());
+                users::copy_user_record(records[q].get(), records[p].get());
+                users::copy_user_record(records[p].get(), spare);
             }
         }
     }
@@ -150,7 +148,7 @@ Blocks user_copies() {
     Blocks copies;
     for (int i = 0; i < bbs::user_count; ++i) {
         copies.push_back(std::make_unique<unsigned char[]>(bbs::user_record_size));
-        areas::copy_user_record(copies.back().get(), bbs::user_table.record(i));
+        users::copy_user_record(copies.back().get(), bbs::user_table.record(i));
     }
     return copies;
 }
@@ -167,7 +165,7 @@ void program_sort(benchmark::State& state) {
         state.PauseTiming();
         Blocks copies = user_copies();
         state.ResumeTiming();
-        areas::sort_by_level(copies);
+        users::sort_by_level(copies);
         benchmark::DoNotOptimize(copies.front().get());
     }
     reset_everything();
@@ -211,7 +209,7 @@ bool sorts_agree() {
     Blocks program = user_copies();
     Blocks literal = user_copies();
     Blocks level_array = user_copies();
-    areas::sort_by_level(program);
+    users::sort_by_level(program);
     auto spare = std::make_unique<unsigned char[]>(bbs::user_record_size);
     literal_exchange_sort(literal, spare.get());
     level_array_exchange_sort(level_array);

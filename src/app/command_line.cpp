@@ -9,7 +9,7 @@
 #include "app/report_mode.h"
 #include "app/script_output.h"
 #include "bbs/bbs.h"
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 
 #include "kzr_version.h"
 
@@ -191,11 +191,11 @@ std::optional<int> run_command_line(int argc, char** argv, std::vector<std::stri
     ignore_broken_pipe();
     switch (line.mode) {
     case Mode::usage:
-        frame::print_usage();
+        print_usage();
         stdio_status();
         return 1;
     case Mode::help:
-        frame::print_usage();
+        print_usage();
         std::fputs(help_text, stdout);
         return stdio_status();
     case Mode::version:

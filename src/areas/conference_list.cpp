@@ -6,9 +6,11 @@
 #include "areas/area_screens.h"
 
 #include "bbs/bbs.h"
+#include "frame/pager.h"
+#include "frame/scoped_window.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 
 namespace kzr::areas {
 
@@ -39,7 +41,7 @@ std::string_view selected_name(const AreaList& list) {
 void draw_opening(const AreaList& list) {
     win_use(frame::work_win);
     win_clear();
-    users::draw_pane_counter(list.selected, list.areas.count);
+    frame::draw_pane_counter(list.selected, list.areas.count);
     list.pane_first_page();
     list.selected = 0;
     list.pane_fit_bar();
@@ -62,17 +64,17 @@ void browse(const AreaList& list) {
             switch (read_key()) {
             case key::page_down:
                 list.pane_next_page();
-                list.pane_move(users::move_page_top_if_turned);
+                list.pane_move(frame::move_page_top_if_turned);
                 break;
             case key::page_up:
                 list.pane_prev_page();
-                list.pane_move(users::move_page_top);
+                list.pane_move(frame::move_page_top);
                 break;
             case key::down:
-                list.pane_move(users::move_down);
+                list.pane_move(frame::move_down);
                 break;
             case key::up:
-                list.pane_move(users::move_up);
+                list.pane_move(frame::move_up);
                 break;
             default:
                 break;
@@ -88,7 +90,7 @@ void browse(const AreaList& list) {
 
 void area_list_screen(const AreaList& list) {
     {
-        const OpenWindow bar(list.open_bar, list.bar);
+        const frame::ScopedWindow bar(list.open_bar, list.bar);
         draw_opening(list);
         browse(list);
     }
@@ -101,7 +103,7 @@ void show_area_users(const AreaList& list) {
     if (list.selected < 0 || list.selected >= list.areas.count) return;
     const LoadedAccess loaded(list);
     const std::string_view area_name = selected_name(list);
-    Pager pager(list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win, [&] {
+    frame::Pager pager(list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win, [&] {
         win_printf("\n   %s : ", list.header_label);
         win_put_text(area_name);
         win_printf("\n\n");
@@ -121,14 +123,14 @@ namespace {
 const AreaList conference_list{
     bbs::conference_table,
     bbs::conference_field::name,
-    users::selected_conference,
+    frame::selected_conference,
     frame::conference_bar,
     frame::open_conference_bar,
-    users::conference_pane_first_page,
-    users::conference_pane_next_page,
-    users::conference_pane_prev_page,
-    users::conference_pane_move,
-    users::conference_pane_fit_bar,
+    frame::conference_pane_first_page,
+    frame::conference_pane_next_page,
+    frame::conference_pane_prev_page,
+    frame::conference_pane_move,
+    frame::conference_pane_fit_bar,
     "                          (V)iew user   ---    e(X)it",
     bbs::load_conference_access,
     bbs::conference_access_table,

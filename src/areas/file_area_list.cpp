@@ -7,7 +7,7 @@
 
 #include "bbs/bbs.h"
 #include "frame/windows.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 
 namespace kzr::areas {
 
@@ -16,14 +16,14 @@ namespace {
 const AreaList file_area_list{
     bbs::file_area_table,
     bbs::file_area_field::name,
-    users::selected_file_area,
+    frame::selected_file_area,
     frame::file_area_bar,
     frame::open_file_area_bar,
-    users::file_area_pane_first_page,
-    users::file_area_pane_next_page,
-    users::file_area_pane_prev_page,
-    users::file_area_pane_move,
-    users::file_area_pane_fit_bar,
+    frame::file_area_pane_first_page,
+    frame::file_area_pane_next_page,
+    frame::file_area_pane_prev_page,
+    frame::file_area_pane_move,
+    frame::file_area_pane_fit_bar,
     "                   (V)iew user  ---  e(X)it ",
     bbs::load_file_area_access,
     bbs::file_area_access_table,

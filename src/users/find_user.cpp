@@ -4,7 +4,7 @@
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 #include "users/users.h"
 
 #include <string>
@@ -84,7 +84,7 @@ void find_user() {
         case MatchChoice::next:
             break;
         case MatchChoice::view:
-            selected_user = static_cast<std::int16_t>(i);
+            frame::selected_user = static_cast<std::int16_t>(i);
             view_user();
             searching = false;
             break;

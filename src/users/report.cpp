@@ -8,7 +8,7 @@
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 #include "users/users.h"
 
 #include <fcntl.h>

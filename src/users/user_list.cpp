@@ -1,11 +1,10 @@
 // The user list screen: the user pane in work_win, its command line in
 // command_win, and the key loop that leads to every user function.
 
-#include "areas/areas.h"
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 #include "users/users.h"
 
 namespace kzr::users {
@@ -27,34 +26,34 @@ void open_user_list() {
     win_use(frame::work_win);
     win_clear();
     // selected_user is 1 on entry, so the counter reads 1 / count.
-    draw_pane_counter(selected_user, bbs::user_count);
-    user_pane_first_page();
-    selected_user = 0;
-    user_pane_fit_bar();
+    frame::draw_pane_counter(frame::selected_user, bbs::user_count);
+    frame::user_pane_first_page();
+    frame::selected_user = 0;
+    frame::user_pane_fit_bar();
     show_user_list_commands();
 }
 
 void extended_key() {
     switch (read_key()) {
     case key::up:
-        user_pane_move(move_up);
+        frame::user_pane_move(frame::move_up);
         break;
     case key::down:
-        user_pane_move(move_down);
+        frame::user_pane_move(frame::move_down);
         break;
     case key::left:
-        user_pane_move(move_left);
+        frame::user_pane_move(frame::move_left);
         break;
     case key::right:
-        user_pane_move(move_right);
+        frame::user_pane_move(frame::move_right);
         break;
     case key::page_up:
-        user_pane_prev_page();
-        user_pane_move(move_page_top);
+        frame::user_pane_prev_page();
+        frame::user_pane_move(frame::move_page_top);
         break;
     case key::page_down:
-        user_pane_next_page();
-        user_pane_move(move_page_top_if_turned);
+        frame::user_pane_next_page();
+        frame::user_pane_move(frame::move_page_top_if_turned);
         break;
     default:
         break;
@@ -72,14 +71,14 @@ void user_list_screen() {
             find_user();
             win_use(frame::work_win);
             win_clear();
-            user_pane_first_page();
-            user_pane_move(move_first);
+            frame::user_pane_first_page();
+            frame::user_pane_move(frame::move_first);
             break;
         case 'k':
             write_user_report();
             break;
         case 's':
-            areas::level_overview();
+            level_overview();
             break;
         case 'v':
             if (bbs::user_count == 0) break;  // no record to show

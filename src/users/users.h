@@ -1,6 +1,9 @@
 // The user browser: the user list screen and what it leads to.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 namespace kzr::users {
 
 void user_list_screen();
@@ -8,5 +11,15 @@ void show_user_list_commands();
 void find_user();
 void view_user();
 void write_user_report();
+void level_overview();
+
+// Copies the 256 bytes of source over destination; returns destination.
+unsigned char* copy_user_record(unsigned char* destination, const unsigned char* source);
+
+// Sorts the records by security level, highest first, in exactly the order
+// of the level overview's exchange sort: for each position p, every q from
+// p on whose level is greater than p's exchanges places with p. Exchanging
+// the blocks instead of their bytes gives the same order.
+void sort_by_level(std::vector<std::unique_ptr<unsigned char[]>>& records);
 
 }  // namespace kzr::users

@@ -5,7 +5,7 @@
 #include "frame/windows.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 #include "users/users.h"
 
 #include <array>
@@ -89,8 +89,8 @@ void wait_for_x() {
 }  // namespace
 
 void view_user() {
-    if (selected_user < 0 || selected_user >= bbs::user_count) return;  // no record there
-    const unsigned char* record = bbs::user_table.record(selected_user);
+    if (frame::selected_user < 0 || frame::selected_user >= bbs::user_count) return;  // no record there
+    const unsigned char* record = bbs::user_table.record(frame::selected_user);
 
     frame::open_user_view_win();
     win_gotoxy(27, 2);

@@ -8,7 +8,7 @@
 #include "bbs_writer.h"
 #include "frame/windows.h"
 #include "support/harness.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 
 #include <functional>
 #include <ostream>
@@ -52,7 +52,7 @@ const AreaKind conferences{
     &NodeDir::write_conference_access,
     bbs::load_conferences,
     &bbs::conferences_path,
-    &users::selected_conference,
+    &frame::selected_conference,
     conference_list_screen,
     &bbs::conference_access_table,
     "║   Conference : Archives                                                      ║",
@@ -66,7 +66,7 @@ const AreaKind file_areas{
     &NodeDir::write_file_area_access,
     bbs::load_file_areas,
     &bbs::file_areas_path,
-    &users::selected_file_area,
+    &frame::selected_file_area,
     file_area_list_screen,
     &bbs::file_area_access_table,
     "║   File Area : Archives                                                       ║",

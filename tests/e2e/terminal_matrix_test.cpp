@@ -9,7 +9,7 @@
 #include "e2e/tmux_driver.h"
 
 #include "bbs_writer.h"
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 #include "screen/cp437.h"
 #include "screen/terminal.h"
 #include "support/harness.h"
@@ -159,7 +159,7 @@ protected:
         std::string dir = node_.path();
         char name[] = "kzr";
         char* argv[] = {name, dir.data(), nullptr};
-        EXPECT_TRUE(run(keys, [&] { frame::kzr_main(2, argv); }));
+        EXPECT_TRUE(run(keys, [&] { app::kzr_main(2, argv); }));
         std::vector<screen::Grid> screens = frames();
         reset_all();
         return screens;

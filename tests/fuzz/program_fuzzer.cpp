@@ -12,10 +12,10 @@
 #include "fuzz_node.h"
 
 #include "bbs/bbs.h"
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 
 #include <array>
 #include <cstdio>
@@ -44,7 +44,7 @@ void reset_program_state() {
     screen::reset_screen();
     frame::reset_frame_state();
     bbs::reset_bbs_state();
-    users::reset_pane_state();
+    frame::reset_pane_state();
 }
 
 bool row_starts_with(const screen::Grid& grid, int row, std::string_view text) {
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reset_program_state();
     FuzzDisplay display(input.keys);
     screen::set_display(&display);
-    const int status = frame::kzr_main(argc, argv.data());
+    const int status = app::kzr_main(argc, argv.data());
     screen::set_display(nullptr);
 
     if (status != 0) fail("kzr_main did not end with status 0");

@@ -3,7 +3,7 @@
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "screen/cp437.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -15,7 +15,7 @@ void reset_all() {
     screen::reset_screen();
     frame::reset_frame_state();
     bbs::reset_bbs_state();
-    users::reset_pane_state();
+    frame::reset_pane_state();
 }
 
 int ScriptedDisplay::wait_key() {

@@ -1,7 +1,7 @@
 // The user list screen: its opening picture, its key table, what each
 // command leaves on the screen, and the way back to the main screen.
 
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 #include "user_screens.h"
 
 #include <cstring>
@@ -136,7 +136,7 @@ TEST_F(UserListTest, EachVisitFromTheMainMenuStartsAtOneOfCount) {
     node.write_users(numbered_users(3));
     std::string dir = node.path();
     char* argv[] = {const_cast<char*>("kzr"), dir.data(), nullptr};
-    ASSERT_FALSE(run("u<Down><Right>xu", [&] { frame::kzr_main(2, argv); }));
+    ASSERT_FALSE(run("u<Down><Right>xu", [&] { app::kzr_main(2, argv); }));
     // frames: main, list, Down, Right, main again, list again.
     ASSERT_EQ(frames().size(), 6u);
     EXPECT_EQ(text_at(frames()[1], 65, 2, 14), "1 / 3         ");

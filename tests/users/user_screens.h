@@ -8,7 +8,7 @@
 #include "frame/windows.h"
 #include "screen/screen.h"
 #include "support/harness.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 #include "users/users.h"
 
 #include <string>
@@ -16,6 +16,7 @@
 
 namespace kzr::users::test {
 
+using frame::selected_user;
 using screen::make_attr;
 
 // w white on blue (the main windows), M the bar, g the mono bar, m the

@@ -1,11 +1,11 @@
 // Start-up, the main loop, and the way out.
 
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 
 #include "areas/areas.h"
 #include "bbs/bbs.h"
+#include "frame/pane.h"
 #include "frame/windows.h"
-#include "users/pane.h"
 #include "users/users.h"
 
 #include "kzr_version.h"
@@ -14,13 +14,13 @@
 #include <cstring>
 #include <string>
 
-namespace kzr::frame {
+namespace kzr::app {
 
 using namespace screen;
 
 namespace {
 
-void set_version_text() { std::strcpy(version_text, "  Version - v" KZR_VERSION); }
+void set_version_text() { std::strcpy(frame::version_text, "  Version - v" KZR_VERSION); }
 
 // Only "/m", in either case, means anything as the second argument.
 bool is_mono_option(const char* argument) {
@@ -35,7 +35,7 @@ bool is_mono_option(const char* argument) {
 void print_usage() {
     set_version_text();
     std::fputs("Kazerin\n", stdout);
-    std::fputs(version_text, stdout);
+    std::fputs(frame::version_text, stdout);
     std::fputs("\n\n", stdout);
     std::fputs("Usage   :    KZR <path>\n", stdout);
     std::fputs("             where <path> is your first node directory\n\n", stdout);
@@ -47,31 +47,31 @@ void main_loop() {
     for (;;) {
         switch (read_key()) {
         case 'f':
-            users::selected_file_area = 1;
+            frame::selected_file_area = 1;
             if (bbs::file_exists(bbs::file_areas_path)) bbs::load_file_areas();
-            show_left_out_notice(bbs::file_area_table.left_out, "farea.dat");
+            frame::show_left_out_notice(bbs::file_area_table.left_out, "farea.dat");
             areas::file_area_list_screen();
             bbs::release_table(bbs::file_area_table);
-            users::selected_file_area = 1;
-            clear_notice();
+            frame::selected_file_area = 1;
+            frame::clear_notice();
             break;
         case 'm':
-            users::selected_conference = 1;
+            frame::selected_conference = 1;
             if (bbs::file_exists(bbs::conferences_path)) bbs::load_conferences();
-            show_left_out_notice(bbs::conference_table.left_out, "mconf.dat");
+            frame::show_left_out_notice(bbs::conference_table.left_out, "mconf.dat");
             areas::conference_list_screen();
             bbs::release_table(bbs::conference_table);
-            users::selected_conference = 1;
-            clear_notice();
+            frame::selected_conference = 1;
+            frame::clear_notice();
             break;
         case 'u':
-            users::selected_user = 1;
+            frame::selected_user = 1;
             bbs::load_users();
-            show_left_out_notice(bbs::user_table.left_out, "users.dat");
+            frame::show_left_out_notice(bbs::user_table.left_out, "users.dat");
             users::user_list_screen();
             bbs::release_table(bbs::user_table);
-            users::selected_user = 0;
-            clear_notice();
+            frame::selected_user = 0;
+            frame::clear_notice();
             break;
         case 'x':
             return;
@@ -85,8 +85,8 @@ void main_loop() {
 }
 
 void quit_program() {
-    win_close(work_win);
-    win_close(command_win);
+    win_close(frame::work_win);
+    win_close(frame::command_win);
     win_clear();
 }
 
@@ -96,19 +96,19 @@ int kzr_main(int argc, char** argv) {
         print_usage();
         return 1;
     }
-    if (argc == 3 && is_mono_option(argv[2])) mono_mode = 1;
+    if (argc == 3 && is_mono_option(argv[2])) frame::mono_mode = 1;
     bbs::compose_paths(argv[1]);
 
     win_cursor_off();
     win_clear();
-    open_command_win();
-    open_work_win();
-    show_main_commands();
-    show_title();
+    frame::open_command_win();
+    frame::open_work_win();
+    frame::show_main_commands();
+    frame::show_title();
 
     main_loop();
     quit_program();
     return 0;
 }
 
-}  // namespace kzr::frame
+}  // namespace kzr::app

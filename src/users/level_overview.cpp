@@ -1,26 +1,23 @@
 // The security level overview: every loaded user with his security level,
 // highest first, marked against the sysop level and the new-user level of
 // sysdat1.dat. It works on private copies, so user_table and the user list
-// keep the order of users.dat. The pager it pages with serves the area
-// lists' users pagers too.
-
-#include "areas/areas.h"
-#include "areas/area_screens.h"
+// keep the order of users.dat.
 
 #include "bbs/bbs.h"
+#include "frame/pager.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
+#include "users/users.h"
 
 #include <cstring>
 #include <utility>
 
-namespace kzr::areas {
+namespace kzr::users {
 
 using namespace screen;
 
 namespace {
 
-constexpr const char* continue_prompt = "                      Press a key to continue ";
 constexpr int name_columns = 31;  // the name and its padding before the level
 
 std::int16_t level_of(const unsigned char* record) {
@@ -50,40 +47,6 @@ void print_overview_line(const unsigned char* record, const bbs::SystemDataRecor
 
 }  // namespace
 
-// ------------------------------------------------------------------ pager
-
-Pager::Pager(void (*open_cmd)(), WindowHandle& cmd, void (*open_win)(), WindowHandle& win,
-             std::function<void()> header)
-    : cmd_(cmd),
-      win_(win),
-      header_(std::move(header)),
-      cmd_window_(open_cmd, cmd),
-      list_window_(open_win, win) {
-    header_();
-}
-
-void Pager::prompt() {
-    win_use(cmd_);
-    win_printf("%s", continue_prompt);
-    read_key();
-}
-
-void Pager::begin_line() {
-    if (line_count_ == page_lines) {
-        prompt();
-        win_clear();
-        line_count_ = 0;
-        win_use(win_);
-        win_clear();
-        header_();
-    }
-    ++line_count_;
-}
-
-void Pager::finish() { prompt(); }
-
-// ------------------------------------------------------------ the overview
-
 unsigned char* copy_user_record(unsigned char* destination, const unsigned char* source) {
     std::memcpy(destination, source, bbs::user_record_size);
     return destination;
@@ -107,7 +70,7 @@ void level_overview() {
     }
     sort_by_level(sorted_users);
 
-    Pager pager(frame::open_pager_cmd, frame::pager_cmd, frame::open_pager_win, frame::pager_win,
+    frame::Pager pager(frame::open_pager_cmd, frame::pager_cmd, frame::open_pager_win, frame::pager_win,
                 print_overview_header);
     for (const auto& record : sorted_users) {
         pager.begin_line();
@@ -116,4 +79,4 @@ void level_overview() {
     pager.finish();
 }
 
-}  // namespace kzr::areas
+}  // namespace kzr::users

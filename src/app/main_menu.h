@@ -1,7 +1,7 @@
 // Start-up and the main menu.
 #pragma once
 
-namespace kzr::frame {
+namespace kzr::app {
 
 // The program: checks the command line, builds the main screen, runs the
 // main loop until `x`. Returns the exit status (0, or 1 after the usage
@@ -17,4 +17,4 @@ void main_loop();
 // 0, which ends the process.
 void quit_program();
 
-}  // namespace kzr::frame
+}  // namespace kzr::app

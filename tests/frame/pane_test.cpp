@@ -1,13 +1,15 @@
 // The list panes: where each move leaves the selection, the counter and the
 // bar, over small tables of users, conferences and file areas.
 
-#include "user_screens.h"
+#include "users/user_screens.h"
 
 #include <functional>
 #include <ostream>
 
 namespace kzr::users::test {
 namespace {
+
+using namespace frame;
 
 using testing::text_at;
 

@@ -2,7 +2,7 @@
 // terminal, then the main menu on the terminal.
 
 #include "app/command_line.h"
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     try {
         kzr::screen::Terminal terminal;
         kzr::screen::set_display(&terminal);
-        const int status = kzr::frame::kzr_main(static_cast<int>(screen_args.size()), screen_argv.data());
+        const int status = kzr::app::kzr_main(static_cast<int>(screen_args.size()), screen_argv.data());
         // The screen as the program left it (blank): a terminal without an
         // alternate screen keeps it after the terminal is given back.
         terminal.present(kzr::screen::compose());

@@ -3,14 +3,14 @@
 
 #include "bbs/bbs.h"
 #include "bbs_writer.h"
-#include "frame/main_menu.h"
+#include "app/main_menu.h"
 #include "support/harness.h"
-#include "users/pane.h"
+#include "frame/pane.h"
 
 #include <string>
 #include <vector>
 
-namespace kzr::frame {
+namespace kzr::app {
 namespace {
 
 using testing::text_at;
@@ -58,9 +58,9 @@ TEST_F(MainLoopTest, EachListReadsItsFileAnewAndReleasesItOnTheWayBack) {
     EXPECT_EQ(text_at(f[3], 65, 2, 8), "1 / 1   ");
     EXPECT_EQ(text_at(f[5], 65, 2, 8), "1 / 2   ");
     for (int k : {2, 4, 6}) EXPECT_EQ(text_row(f[k], 6).substr(0, 40), text_row(f[0], 6).substr(0, 40));
-    EXPECT_EQ(users::selected_user, 0);  // in the user list again, on its first user
-    EXPECT_EQ(users::selected_conference, 1);
-    EXPECT_EQ(users::selected_file_area, 1);
+    EXPECT_EQ(frame::selected_user, 0);  // in the user list again, on its first user
+    EXPECT_EQ(frame::selected_conference, 1);
+    EXPECT_EQ(frame::selected_file_area, 1);
     EXPECT_EQ(bbs::user_count, 3);
 
     // A user added between two visits shows on the second.
@@ -89,4 +89,4 @@ TEST_F(MainLoopTest, RecordsBeyondTheTableAreToldOnRowTwentyWhileTheListIsOpen) 
 }
 
 }  // namespace
-}  // namespace kzr::frame
+}  // namespace kzr::app

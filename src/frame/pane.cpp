@@ -2,13 +2,13 @@
 // row naming its table, its name field, its page geometry and moves, its bar
 // and its selection, and every operation works on such a row.
 
-#include "users/pane.h"
+#include "frame/pane.h"
 
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
 
-namespace kzr::users {
+namespace kzr::frame {
 
 using namespace screen;
 
@@ -256,4 +256,4 @@ void reset_pane_state() {
     user_page_turned = conference_page_turned = file_area_page_turned = 0;
 }
 
-}  // namespace kzr::users
+}  // namespace kzr::frame

@@ -1,14 +1,12 @@
-// The security level overview: its order (against the exchange sort done
-// the old way, on record copies), its lines and marks, its pages, and the
-// user list it leaves as it found it.
+// The security level overview: its order (against the literal exchange
+// sort on record copies), its lines and marks, its pages, and the user list
+// it leaves as it found it.
 
-#include "areas/area_screens.h"
-#include "areas/areas.h"
 #include "bbs/bbs.h"
 #include "bbs_writer.h"
+#include "frame/pane.h"
 #include "frame/windows.h"
 #include "support/harness.h"
-#include "users/pane.h"
 #include "users/users.h"
 
 #include <chrono>
@@ -19,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace kzr::areas {
+namespace kzr::users {
 namespace {
 
 using testing::rows_equal;
@@ -317,19 +315,19 @@ TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
     load({user("Low", 5), user("High", 90), user("Mid", 50)});
     frame::open_command_win();
     frame::open_work_win();
-    users::selected_user = 1;
+    frame::selected_user = 1;
     // The bar moved to High, the overview, then the list again.
-    ASSERT_FALSE(run("<Right>s" "k", [] { users::user_list_screen(); }));
+    ASSERT_FALSE(run("<Right>s" "k", [] { user_list_screen(); }));
     ASSERT_EQ(frames().size(), 4u);
     EXPECT_EQ(listed_names(frames()[2]), (std::vector<std::string>{"High", "Mid", "Low"}));
     const screen::Grid& before = frames()[1];
     const screen::Grid& after = frames()[3];
     for (int y = 0; y < screen::screen_rows; ++y)
         for (int x = 0; x < screen::screen_cols; ++x) ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
-    EXPECT_EQ(users::selected_user, 1);
+    EXPECT_EQ(frame::selected_user, 1);
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(0), bbs::user_field::name), "Low");
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(2), bbs::user_field::name), "Mid");
 }
 
 }  // namespace
-}  // namespace kzr::areas
+}  // namespace kzr::users

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace kzr::users {
+namespace kzr::frame {
 
 enum PaneMove : std::int16_t {
     move_first = 0,
@@ -64,4 +64,4 @@ void draw_pane_counter(int position, int count);
 // Pane variables back to their start.
 void reset_pane_state();
 
-}  // namespace kzr::users
+}  // namespace kzr::frame
