@@ -211,7 +211,7 @@ Sheet area_sheet(const AreaSet& set, std::vector<std::string>& notices) {
     load_areas_noted(set, notices);
     // The users are loaded only to pair the entries: an entry past the last
     // user flags nobody, as in the pagers.
-    bbs::load_users();
+    load_users_noted(notices);
     Sheet sheet;
     sheet.columns = {"number", "name", "marked", "flagged_users"};
     for (int a = 0; a < set.table.count; ++a) {
