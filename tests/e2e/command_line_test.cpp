@@ -1,6 +1,6 @@
 // The answers the program gives without a terminal: help, version, the
-// usage text for a wrong argument count, and the refusal to run its screens
-// when standard input and output are not a terminal.
+// usage text for a wrong argument count, a wrong option, and the refusal
+// to run its screens when standard input and output are not a terminal.
 
 #include "e2e/tmux_driver.h"
 
@@ -39,16 +39,61 @@ TEST_P(CommandLineTest, AnswersWithoutATerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    ::testing::Values(CommandCase{"Help", {"--help"}, 0, usage},
-                      CommandCase{"Version", {"--version"}, 0, "Kazerin\n  Version - v1.2\n"},
+    ::testing::Values(CommandCase{"Version", {"--version"}, 0, "Kazerin\n  Version - v1.2\n"},
+                      CommandCase{"ShortVersion", {"-V"}, 0, "Kazerin\n  Version - v1.2\n"},
                       CommandCase{"NoArgument", {}, 1, usage},
                       CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The usage text first, then every mode and option.
+TEST(CommandLine, HelpListsEveryModeAndOption) {
+    for (const char* option : {"--help", "-h"}) {
+        const ProcessResult result = run_process({KZR_BINARY, option});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(result.out.starts_with(usage)) << result.out;
+        for (const char* named : {"kzr NODE_DIR [/m]", "--report NODE_DIR [-o FILE]",
+                                  "--export users|conferences|file-areas NODE_DIR [--format json|csv]",
+                                  "--check NODE_DIR", "-m, --mono", "-o, --output FILE", "--format json|csv",
+                                  "-h, --help", "-V, --version", "./-name", "Exit status"})
+            EXPECT_NE(result.out.find(named), std::string::npos) << named;
+    }
+}
+
+struct WrongCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+};
+
+std::ostream& operator<<(std::ostream& out, const WrongCase& c) { return out << c.name; }
+
+class WrongOptionTest : public ::testing::TestWithParam<WrongCase> {};
+
+// A message and a hint on stderr, nothing on stdout, exit 1.
+TEST_P(WrongOptionTest, SaysWhatAndWhereToLook) {
+    std::vector<std::string> argv = {KZR_BINARY};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    const ProcessResult result = run_process(argv);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "kzr: " + GetParam().err + "\nTry 'kzr --help' for more information.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, WrongOptionTest,
+    ::testing::Values(WrongCase{"UnknownLong", {"--bogus", KZR_SAMPLE_NODE}, "unknown option '--bogus'"},
+                      WrongCase{"UnknownShort", {"-z", KZR_SAMPLE_NODE}, "unknown option '-z'"},
+                      WrongCase{"ExportOfNothing", {"--export", "nothing", KZR_SAMPLE_NODE},
+                                "--export takes users, conferences or file-areas, not 'nothing'"},
+                      WrongCase{"CheckWithoutNode", {"--check"}, "--check needs a node directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Standard input is /dev/null here: one line on stderr, nothing drawn.
 TEST(CommandLine, NeedsATerminalForItsScreens) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{KZR_SAMPLE_NODE}, std::vector<std::string>{KZR_SAMPLE_NODE, "/m"}}) {
+         {std::vector<std::string>{KZR_SAMPLE_NODE}, std::vector<std::string>{KZR_SAMPLE_NODE, "/m"},
+          std::vector<std::string>{"-m", KZR_SAMPLE_NODE}}) {
         std::vector<std::string> argv = {KZR_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         const ProcessResult result = run_process(argv);

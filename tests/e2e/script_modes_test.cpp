@@ -1,0 +1,225 @@
+// The script modes as a script meets them: the built program with its
+// standard output in a file, a pipe whose reader has gone, or a full
+// device; -m on a real terminal; a node directory named with a dash; and
+// no BBS file written by any mode.
+
+#include "bbs_writer.h"
+#include "e2e/tmux_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kzr::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Out { captured, closed_pipe, full_device };
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// Runs kzr with the arguments, standard input from /dev/null, in the
+// directory given (or this one); standard error always captured.
+ProcessResult run_kzr(const std::vector<std::string>& args, Out out = Out::captured, const std::string& cwd = "") {
+    int out_pipe[2];
+    int err_pipe[2];
+    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    // A reader gone before the program writes: every write meets EPIPE.
+    if (out == Out::closed_pipe) ::close(out_pipe[0]);
+    std::vector<std::string> argv_text = {KZR_BINARY};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, STDIN_FILENO);
+        if (out == Out::full_device) {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, STDOUT_FILENO);
+        } else {
+            ::dup2(out_pipe[1], STDOUT_FILENO);
+        }
+        ::dup2(err_pipe[1], STDERR_FILENO);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    ProcessResult result;
+    if (out != Out::closed_pipe) {
+        result.out = read_all(out_pipe[0]);
+        ::close(out_pipe[0]);
+    }
+    result.err = read_all(err_pipe[0]);
+    ::close(err_pipe[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// Every file below a directory with its bytes and time of writing.
+std::map<std::string, std::pair<writer::Bytes, fs::file_time_type>> snapshot(const fs::path& dir) {
+    std::map<std::string, std::pair<writer::Bytes, fs::file_time_type>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        files[fs::relative(entry.path(), dir).string()] = {
+            entry.is_regular_file() ? writer::read_file(entry.path().string()) : writer::Bytes{},
+            entry.last_write_time()};
+    return files;
+}
+
+// A node directory with something in every file, larger than a pipe holds.
+class ScriptRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<writer::UserFields> users(800);
+        for (std::size_t i = 0; i < users.size(); ++i) users[i].name = "Caller " + std::to_string(i);
+        node.write_users(users);
+        node.write_conferences({{"Main", 1}, {"Chat", 0}});
+        node.write_conference_access(0, std::vector<int>(users.size(), 1));
+        node.write_file_areas({{"Uploads", 0}});
+        node.write_file_area_access(0, {0, 1});
+        node.write_system_data();
+    }
+
+    writer::NodeDir node;
+};
+
+struct ModeCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" is the node directory
+};
+
+std::ostream& operator<<(std::ostream& out, const ModeCase& c) { return out << c.name; }
+
+std::vector<std::string> with_node(std::vector<std::string> args, const std::string& node) {
+    for (std::string& a : args)
+        if (a == "@") a = node;
+    return args;
+}
+
+const auto output_modes = ::testing::Values(ModeCase{"ExportUsers", {"--export", "users", "@"}},
+                                            ModeCase{"ExportUsersCsv", {"--export", "users", "@", "--format", "csv"}},
+                                            ModeCase{"ExportConferences", {"--export", "conferences", "@"}},
+                                            ModeCase{"ExportFileAreas", {"--export", "file-areas", "@"}},
+                                            ModeCase{"Check", {"--check", "@"}},
+                                            ModeCase{"Help", {"--help"}},
+                                            ModeCase{"Version", {"--version"}});
+
+class OutputEndTest : public ScriptRunTest, public ::testing::WithParamInterface<ModeCase> {};
+
+// `kzr --export users NODE | head`: the reader goes, the program ends
+// quietly with status 0, and no signal kills it.
+TEST_P(OutputEndTest, AClosedPipeEndsQuietly) {
+    const ProcessResult result = run_kzr(with_node(GetParam().args, node.path()), Out::closed_pipe);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_P(OutputEndTest, AFullDeviceIsAnError) {
+    const ProcessResult result = run_kzr(with_node(GetParam().args, node.path()), Out::full_device);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kzr: standard output: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OutputEndTest, output_modes,
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptRunTest, NoModeWritesABbsFile) {
+    const auto before = snapshot(node.path());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--export", "users", node.path()},
+          std::vector<std::string>{"--export", "conferences", node.path(), "--format", "csv"},
+          std::vector<std::string>{"--export", "file-areas", node.path()},
+          std::vector<std::string>{"--check", node.path()}}) {
+        const ProcessResult result = run_kzr(args);
+        EXPECT_EQ(result.status, 0) << args[0];
+        EXPECT_FALSE(result.out.empty());
+    }
+    EXPECT_EQ(snapshot(node.path()), before);
+}
+
+TEST_F(ScriptRunTest, CheckOnAWrongPathSaysSoWithItsOwnStatus) {
+    const std::string wrong = node.path() + "/no-such-node";
+    const ProcessResult result = run_kzr({"--check", wrong});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("node directory: missing (no " + wrong + " in any case of its letters)\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_TRUE(result.out.ends_with("The user list is empty: users.dat cannot be read.\n")) << result.out;
+}
+
+TEST_F(ScriptRunTest, LeftOutRecordsAreSaidOnStandardError) {
+    node.write_users(std::vector<writer::UserFields>(2001));
+    const ProcessResult result = run_kzr({"--export", "users", node.path(), "--format", "csv"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "kzr: 1 record of users.dat left out: the export holds the first 2000\n");
+}
+
+// A directory named "-node" is an option to getopt; "./-node" reaches it.
+TEST_F(ScriptRunTest, ADashedDirectoryIsReachedThroughDotSlash) {
+    const fs::path parent = fs::path(node.path()).parent_path();
+    const std::string dashed = "-" + fs::path(node.path()).filename().string();
+    fs::rename(node.path(), parent / dashed);
+    const ProcessResult reached = run_kzr({"--check", "./" + dashed}, Out::captured, parent.string());
+    fs::rename(parent / dashed, node.path());
+    EXPECT_EQ(reached.status, 0) << reached.out;
+    EXPECT_NE(reached.out.find("The user list shows 800 users."), std::string::npos);
+    const ProcessResult refused = run_kzr({"--check", dashed}, Out::captured, parent.string());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(refused.err.starts_with("kzr: unknown option")) << refused.err;
+}
+
+// -m on a real terminal: the same screens as "/m", not those without it.
+TEST_F(ScriptRunTest, ShortMonoIsSlashM) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    auto user_list = [&](const std::string& args) {
+        TmuxSession session;
+        session.start_program(std::string(KZR_BINARY) + " " + args);
+        session.wait_for_text("e(X)it");
+        session.type("u");
+        session.wait_for_text("Caller 0");
+        session.settle();
+        // Each cell as its glyph and its colours, to compare whole screens.
+        std::vector<std::string> cells;
+        for (const StyledRow& row : session.capture_styled())
+            for (const StyledCell& cell : row)
+                cells.push_back(cell.glyph + " " + std::to_string(cell.fore) + " " + std::to_string(cell.back) +
+                                (cell.bold ? " b" : "") + (cell.reverse ? " r" : ""));
+        return cells;
+    };
+    const std::string n = TmuxSession::quote(node.path());
+    const auto slash_m = user_list(n + " /m");
+    EXPECT_EQ(user_list("-m " + n), slash_m);
+    EXPECT_EQ(user_list("--mono " + n), slash_m);
+    EXPECT_NE(user_list(n), slash_m);
+}
+
+}  // namespace
+}  // namespace kzr::testing
