@@ -50,6 +50,8 @@ std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& 
 std::vector<Row> memory_rows(const std::string& kzr, const std::string& node_path);
 // The in-process timings and the level overview's sort, by Google Benchmark.
 std::vector<Row> timing_rows(int argc, char** argv, const std::string& node_path);
+// --export users beside loading the user table alone.
+std::vector<Row> export_rows(const std::string& node_path);
 
 std::string format(const char* pattern, double value);
 

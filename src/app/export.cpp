@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <variant>
 
@@ -67,9 +69,13 @@ static_assert(std::size(user_fields) == 26);
 // A cell of the sheet: UTF-8 text, a number, a flag, or a list of numbers.
 using Cell = std::variant<std::string, std::int64_t, bool, std::vector<int>>;
 
+// The records as named columns; fill puts row r's cells into a row of
+// columns.size() cells, reusing the room their texts had, so that a whole
+// export composes its document without a copy of every record beside it.
 struct Sheet {
     std::vector<std::string> columns;
-    std::vector<std::vector<Cell>> rows;
+    int rows = 0;
+    std::function<void(int row, std::vector<Cell>& cells)> fill;
 };
 
 // Code page 437 to UTF-8 through the screens' own table, one string a byte.
@@ -82,17 +88,25 @@ const std::array<std::string, 256>& utf8_of_byte() {
     return table;
 }
 
-std::string decoded(std::string_view cp437) {
+void set_text(Cell& cell, std::string_view cp437) {
+    if (!std::holds_alternative<std::string>(cell)) cell.emplace<std::string>();
+    std::string& text = std::get<std::string>(cell);
+    text.clear();
     const auto& utf8 = utf8_of_byte();
-    std::string out;
-    out.reserve(cp437.size());
-    for (char c : cp437) out += utf8[static_cast<unsigned char>(c)];
-    return out;
+    for (char c : cp437) {
+        const std::string& glyph = utf8[static_cast<unsigned char>(c)];
+        if (glyph.size() == 1)
+            text += glyph[0];
+        else
+            text += glyph;
+    }
 }
 
-Cell field_cell(const unsigned char* record, bbs::Field field) {
-    if (field.kind == bbs::FieldKind::text) return decoded(bbs::field_text(record, field));
-    return std::int64_t{bbs::field_value(record, field)};
+void set_field(Cell& cell, const unsigned char* record, bbs::Field field) {
+    if (field.kind == bbs::FieldKind::text)
+        set_text(cell, bbs::field_text(record, field));
+    else
+        cell = std::int64_t{bbs::field_value(record, field)};
 }
 
 // The users an area's access file flags, by index: entry j flags user j for
@@ -113,7 +127,10 @@ std::vector<int> flagged_users(char prefix, int area_index, std::string_view ext
     }
     const std::size_t entries = (got + static_cast<std::size_t>(record_size) - 1) / static_cast<std::size_t>(record_size);
     for (std::size_t j = 0; j < entries; ++j) {
-        if (bbs::access_flagged(bytes.data() + j * static_cast<std::size_t>(record_size))) flagged.push_back(static_cast<int>(j));
+        const unsigned char* entry = bytes.data() + j * static_cast<std::size_t>(record_size);
+        // A flag of 1 has 01 as its low byte, the first: only such an entry
+        // can flag its user, and the full test decides.
+        if (entry[0] == 1 && bbs::access_flagged(entry)) flagged.push_back(static_cast<int>(j));
     }
     return flagged;
 }
@@ -173,36 +190,58 @@ void load_areas_noted(const AreaSet& set, std::vector<std::string>& notices) {
     note_left_out(set.table, set.file_name, notices);
 }
 
+// The areas of a set that flag each user, in area order: user j's numbers
+// are numbers[first[j]] up to numbers[first[j + 1]], kept in two flat
+// arrays rather than a list a user.
+struct AreasByUser {
+    std::vector<std::size_t> first;
+    std::vector<int> numbers;
+};
+
+AreasByUser areas_by_user(const AreaSet& set) {
+    std::vector<std::pair<int, int>> flags;  // (user index, area number), area by area
+    for (int a = 0; a < set.table.count; ++a)
+        for (int j : flagged_users(set.prefix, a, set.extension, set.access_record_size)) flags.emplace_back(j, a + 1);
+    AreasByUser by_user;
+    by_user.first.assign(static_cast<std::size_t>(bbs::user_count) + 1, 0);
+    for (const auto& [user, area] : flags) ++by_user.first[static_cast<std::size_t>(user) + 1];
+    for (std::size_t j = 1; j < by_user.first.size(); ++j) by_user.first[j] += by_user.first[j - 1];
+    by_user.numbers.resize(flags.size());
+    std::vector<std::size_t> next(by_user.first.begin(), by_user.first.end() - 1);
+    for (const auto& [user, area] : flags) by_user.numbers[next[static_cast<std::size_t>(user)]++] = area;
+    return by_user;
+}
+
+void set_list(Cell& cell, const AreasByUser& by_user, int user) {
+    if (!std::holds_alternative<std::vector<int>>(cell)) cell.emplace<std::vector<int>>();
+    const auto begin = by_user.numbers.begin();
+    std::get<std::vector<int>>(cell).assign(begin + static_cast<std::ptrdiff_t>(by_user.first[static_cast<std::size_t>(user)]),
+                                            begin + static_cast<std::ptrdiff_t>(by_user.first[static_cast<std::size_t>(user) + 1]));
+}
+
 Sheet user_sheet(std::vector<std::string>& notices) {
     note_unreadable(bbs::users_path, "users.dat", notices);
     load_users_noted(notices);
-    const AreaSet sets[] = {conference_set(), file_area_set()};
-    // areas_of[s][j]: the numbers of the areas of set s that flag user j.
-    std::vector<std::vector<int>> areas_of[2];
-    for (int s = 0; s < 2; ++s) {
-        load_areas_noted(sets[s], notices);
-        areas_of[s].resize(static_cast<std::size_t>(bbs::user_count));
-        for (int a = 0; a < sets[s].table.count; ++a) {
-            for (int j : flagged_users(sets[s].prefix, a, sets[s].extension, sets[s].access_record_size))
-                areas_of[s][static_cast<std::size_t>(j)].push_back(a + 1);
-        }
-    }
+    const AreaSet conferences = conference_set();
+    const AreaSet file_areas = file_area_set();
+    load_areas_noted(conferences, notices);
+    load_areas_noted(file_areas, notices);
 
     Sheet sheet;
     sheet.columns.emplace_back("number");
     for (const NamedField& f : user_fields) sheet.columns.emplace_back(f.name);
     sheet.columns.emplace_back("conferences");
     sheet.columns.emplace_back("file_areas");
-    sheet.rows.reserve(static_cast<std::size_t>(bbs::user_count));
-    for (int i = 0; i < bbs::user_count; ++i) {
+    sheet.rows = bbs::user_count;
+    sheet.fill = [flagged_in = std::array{areas_by_user(conferences), areas_by_user(file_areas)}](
+                     int i, std::vector<Cell>& cells) {
         const unsigned char* record = bbs::user_table.record(i);
-        std::vector<Cell>& row = sheet.rows.emplace_back();
-        row.reserve(sheet.columns.size());
-        row.emplace_back(std::int64_t{i + 1});
-        for (const NamedField& f : user_fields) row.push_back(field_cell(record, f.field));
-        row.emplace_back(std::move(areas_of[0][static_cast<std::size_t>(i)]));
-        row.emplace_back(std::move(areas_of[1][static_cast<std::size_t>(i)]));
-    }
+        std::size_t c = 0;
+        cells[c++] = std::int64_t{i + 1};
+        for (const NamedField& f : user_fields) set_field(cells[c++], record, f.field);
+        set_list(cells[c++], flagged_in[0], i);
+        set_list(cells[c++], flagged_in[1], i);
+    };
     return sheet;
 }
 
@@ -214,31 +253,107 @@ Sheet area_sheet(const AreaSet& set, std::vector<std::string>& notices) {
     load_users_noted(notices);
     Sheet sheet;
     sheet.columns = {"number", "name", "marked", "flagged_users"};
-    for (int a = 0; a < set.table.count; ++a) {
+    sheet.rows = set.table.count;
+    sheet.fill = [set](int a, std::vector<Cell>& cells) {
         const unsigned char* record = set.table.record(a);
         std::vector<int> users = flagged_users(set.prefix, a, set.extension, set.access_record_size);
         for (int& j : users) ++j;
-        sheet.rows.push_back({Cell{std::int64_t{a + 1}}, Cell{decoded(bbs::field_text(record, set.name))},
-                              Cell{bbs::field_value(record, set.marked) != 0}, Cell{std::move(users)}});
-    }
+        cells[0] = std::int64_t{a + 1};
+        set_text(cells[1], bbs::field_text(record, set.name));
+        cells[2] = bbs::field_value(record, set.marked) != 0;
+        cells[3] = std::move(users);
+    };
     return sheet;
 }
 
 // ------------------------------------------------------------ the formats
 
-std::string json_document(const Sheet& sheet) {
-    nlohmann::ordered_json document = nlohmann::ordered_json::array();
-    for (const auto& row : sheet.rows) {
-        nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        for (std::size_t c = 0; c < row.size(); ++c)
-            std::visit([&](const auto& value) { object[sheet.columns[c]] = value; }, row[c]);
-        document.push_back(std::move(object));
-    }
-    return document.dump(2) + "\n";
+// A number as a decimal, with no string of its own.
+void add_number(std::string& out, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
 }
 
-// RFC 4180: a field holding a comma, a quote or a line break is quoted,
-// its quotes doubled; records end with CR LF.
+// Each row's cells in turn, from a row of cells kept for the whole sheet.
+template <typename AddRow>
+void each_row(const Sheet& sheet, AddRow add_row) {
+    std::vector<Cell> cells(sheet.columns.size());
+    for (int r = 0; r < sheet.rows; ++r) {
+        sheet.fill(r, cells);
+        add_row(r, cells);
+    }
+}
+
+// JSON: one object a line inside the array, so that a line of the document
+// is one record. Every text, the column names included, is escaped by the
+// library's serializer, fed one string value at a time and writing into
+// the document; numbers and flags are written as they stand.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out)
+        : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ') {}
+
+    void text(std::string_view value) {
+        holder_.get_ref<std::string&>().assign(value);
+        serializer_.dump(holder_, false, false, 0);
+    }
+
+    // A text cell lends its string to the value the serializer reads.
+    void cell(Cell& cell) {
+        if (auto* s = std::get_if<std::string>(&cell)) {
+            holder_.get_ref<std::string&>().swap(*s);
+            serializer_.dump(holder_, false, false, 0);
+            holder_.get_ref<std::string&>().swap(*s);
+        } else if (const auto* n = std::get_if<std::int64_t>(&cell)) {
+            add_number(out_, *n);
+        } else if (const auto* b = std::get_if<bool>(&cell)) {
+            out_ += *b ? "true" : "false";
+        } else {
+            const auto& list = std::get<std::vector<int>>(cell);
+            out_ += '[';
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (i > 0) out_ += ',';
+                add_number(out_, list[i]);
+            }
+            out_ += ']';
+        }
+    }
+
+private:
+    std::string& out_;
+    nlohmann::ordered_json holder_ = std::string();
+    nlohmann::detail::serializer<nlohmann::ordered_json> serializer_;
+};
+
+std::string json_document(const Sheet& sheet) {
+    std::string out;
+    JsonWriter json(out);
+    std::vector<std::string> keys;
+    for (const std::string& name : sheet.columns) {
+        json.text(name);
+        keys.push_back(out + ':');
+        out.clear();
+    }
+    // About what a user takes, so the document grows without copies.
+    out.reserve(static_cast<std::size_t>(sheet.rows) * 800);
+    out += '[';
+    each_row(sheet, [&](int r, std::vector<Cell>& cells) {
+        out += r == 0 ? "\n{" : ",\n{";
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0) out += ',';
+            out += keys[c];
+            json.cell(cells[c]);
+        }
+        out += '}';
+    });
+    out += sheet.rows == 0 ? "]\n" : "\n]\n";
+    return out;
+}
+
+// CSV, RFC 4180: a field holding a comma, a quote or a line break is
+// quoted, its quotes doubled; records end with CR LF; a list is its
+// numbers separated by spaces.
 void add_csv_field(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += text;
@@ -252,34 +367,37 @@ void add_csv_field(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string csv_text(const Cell& cell) {
-    struct {
-        std::string operator()(const std::string& s) const { return s; }
-        std::string operator()(std::int64_t n) const { return std::to_string(n); }
-        std::string operator()(bool b) const { return b ? "true" : "false"; }
-        std::string operator()(const std::vector<int>& list) const {
-            std::string joined;
-            for (int n : list) {
-                if (!joined.empty()) joined += ' ';
-                joined += std::to_string(n);
-            }
-            return joined;
+void add_csv_cell(std::string& out, const Cell& cell) {
+    if (const auto* s = std::get_if<std::string>(&cell)) {
+        add_csv_field(out, *s);
+    } else if (const auto* n = std::get_if<std::int64_t>(&cell)) {
+        add_number(out, *n);
+    } else if (const auto* b = std::get_if<bool>(&cell)) {
+        out += *b ? "true" : "false";
+    } else {
+        const auto& list = std::get<std::vector<int>>(cell);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) out += ' ';
+            add_number(out, list[i]);
         }
-    } text;
-    return std::visit(text, cell);
+    }
 }
 
 std::string csv_document(const Sheet& sheet) {
     std::string out;
-    auto add_row = [&out](const auto& cells, auto text_of) {
+    out.reserve(static_cast<std::size_t>(sheet.rows) * 300);
+    for (std::size_t c = 0; c < sheet.columns.size(); ++c) {
+        if (c > 0) out += ',';
+        add_csv_field(out, sheet.columns[c]);
+    }
+    out += "\r\n";
+    each_row(sheet, [&](int, const std::vector<Cell>& cells) {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c > 0) out += ',';
-            add_csv_field(out, text_of(cells[c]));
+            add_csv_cell(out, cells[c]);
         }
         out += "\r\n";
-    };
-    add_row(sheet.columns, [](const std::string& name) { return name; });
-    for (const auto& row : sheet.rows) add_row(row, csv_text);
+    });
     return out;
 }
 
