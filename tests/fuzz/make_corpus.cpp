@@ -198,7 +198,7 @@ Bytes odd_keys() {
     fz::add_resize(k, 80, 25);
     fz::add_keys(k, "uvs fx");
     k.push_back(key::enter);
-    fz::add_keys(k, "k x");  // the report cannot be written: a key goes back
+    fz::add_keys(k, "k x");  // the report cannot be written: its notice stands until the space
     fz::add_keys(k, "m");
     fz::add_resize(k, 40, 10);
     fz::add_keys(k, "x");  // lost
