@@ -65,8 +65,13 @@ void extended_key() {
 void user_list_screen() {
     open_user_list();
     bool leave = false;
+    bool notice_shown = false;  // a failed report's notice in command_win
     while (!leave) {
-        switch (read_key()) {
+        const int key = read_key();
+        // The notice lasts until this key, which then acts as on the list.
+        if (notice_shown) show_user_list_commands();
+        notice_shown = false;
+        switch (key) {
         case 'f':
             find_user();
             win_use(frame::work_win);
@@ -75,7 +80,7 @@ void user_list_screen() {
             frame::user_pane_move(frame::move_first);
             break;
         case 'k':
-            write_user_report();
+            notice_shown = !write_user_report();
             break;
         case 's':
             level_overview();

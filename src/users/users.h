@@ -10,7 +10,10 @@ void user_list_screen();
 void show_user_list_commands();
 void find_user();
 void view_user();
-void write_user_report();
+// The `k` command: the report to the node directory's KZR_USR.DAT. True
+// when it was written; false when its failure notice stands in command_win,
+// where it stays until the next key.
+bool write_user_report();
 void level_overview();
 
 // Copies the 256 bytes of source over destination; returns destination.
