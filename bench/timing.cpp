@@ -6,7 +6,6 @@
 
 #include "bbs/bbs.h"
 #include "frame/windows.h"
-#include "frame/pane.h"
 #include "users/users.h"
 
 #include <benchmark/benchmark.h>
@@ -77,7 +76,7 @@ void run_user_list(benchmark::State& state, std::vector<TimedKey> cycle) {
     screen::set_display(&clock);
     frame::open_command_win();
     frame::open_work_win();
-    frame::selected_user = 1;
+    users::selected_user = 1;
     bbs::load_users();
     if (bbs::user_count != bench_users) throw std::runtime_error("the bench node did not load");
     users::user_list_screen();

@@ -1,10 +1,17 @@
 // The user browser: the user list screen and what it leads to.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace kzr::users {
+
+// The index under the user list's bar: the detail view shows that user and
+// Find sets it to the user viewed.
+extern std::int16_t selected_user;
+// 1 when the user list's last PgDn turned the page.
+extern std::int16_t user_page_turned;
 
 void user_list_screen();
 void show_user_list_commands();
@@ -21,5 +28,8 @@ unsigned char* copy_user_record(unsigned char* destination, const unsigned char*
 // p on whose level is greater than p's exchanges places with p. Exchanging
 // the blocks instead of their bytes gives the same order.
 void sort_by_level(std::vector<std::unique_ptr<unsigned char[]>>& records);
+
+// The user list's variables back to their start.
+void reset_users_state();
 
 }  // namespace kzr::users

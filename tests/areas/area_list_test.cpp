@@ -8,7 +8,6 @@
 #include "bbs_writer.h"
 #include "frame/windows.h"
 #include "support/harness.h"
-#include "frame/pane.h"
 
 #include <functional>
 #include <ostream>
@@ -52,7 +51,7 @@ const AreaKind conferences{
     &NodeDir::write_conference_access,
     bbs::load_conferences,
     &bbs::conferences_path,
-    &frame::selected_conference,
+    &areas::selected_conference,
     conference_list_screen,
     &bbs::conference_access_table,
     "║   Conference : Archives                                                      ║",
@@ -66,7 +65,7 @@ const AreaKind file_areas{
     &NodeDir::write_file_area_access,
     bbs::load_file_areas,
     &bbs::file_areas_path,
-    &frame::selected_file_area,
+    &areas::selected_file_area,
     file_area_list_screen,
     &bbs::file_area_access_table,
     "║   File Area : Archives                                                       ║",

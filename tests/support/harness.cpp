@@ -1,9 +1,11 @@
 #include "support/harness.h"
 
+#include "areas/areas.h"
 #include "bbs/bbs.h"
+#include "frame/pane.h"
 #include "frame/windows.h"
 #include "screen/cp437.h"
-#include "frame/pane.h"
+#include "users/users.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +18,8 @@ void reset_all() {
     frame::reset_frame_state();
     bbs::reset_bbs_state();
     frame::reset_pane_state();
+    users::reset_users_state();
+    areas::reset_areas_state();
 }
 
 int ScriptedDisplay::wait_key() {

@@ -156,7 +156,7 @@ TEST_F(FindUserTest, OnlyLowerCaseCommandsActAtAMatch) {
     enter(named_users({"Smith", "Smithers"}));
     ASSERT_FALSE(list("fsmith<Enter>CVX<Enter><Up><PgDn><Esc>1"));
     EXPECT_EQ(matches_shown(), std::vector<std::string>{"Smith"});
-    EXPECT_TRUE(screen::window_is_open(frame::find_win));
+    EXPECT_EQ(text_at(last_frame(), 20, 9, 2), "┌─") << "the box is still open";
     EXPECT_EQ(testing::text_row(last_frame(), 22), match_commands);
 }
 

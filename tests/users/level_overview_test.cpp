@@ -313,7 +313,7 @@ TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
     load({user("Low", 5), user("High", 90), user("Mid", 50)});
     frame::open_command_win();
     frame::open_work_win();
-    frame::selected_user = 1;
+    selected_user = 1;
     // The bar moved to High, the overview, then the list again.
     ASSERT_FALSE(run("<Right>s" "k", [] { user_list_screen(); }));
     ASSERT_EQ(frames().size(), 4u);
@@ -322,7 +322,7 @@ TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
     const screen::Grid& after = frames()[3];
     for (int y = 0; y < screen::screen_rows; ++y)
         for (int x = 0; x < screen::screen_cols; ++x) ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
-    EXPECT_EQ(frame::selected_user, 1);
+    EXPECT_EQ(selected_user, 1);
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(0), bbs::user_field::name), "Low");
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(2), bbs::user_field::name), "Mid");
 }
