@@ -63,12 +63,24 @@ TEST_F(MainLoopTest, EachListReadsItsFileAnewAndReleasesItOnTheWayBack) {
     EXPECT_EQ(areas::selected_conference, 1);
     EXPECT_EQ(areas::selected_file_area, 1);
     EXPECT_EQ(bbs::user_count, 3);
+}
 
-    // A user added between two visits shows on the second.
-    testing::reset_all();
-    node.write_users(users(4));
-    EXPECT_EQ(start("uxx"), 0);
-    EXPECT_EQ(text_at(frames()[1], 65, 2, 8), "1 / 4   ");
+// A user added to users.dat between two visits in one run shows on the
+// second.
+TEST_F(MainLoopTest, AUserAddedBetweenTwoVisitsShowsOnTheSecond) {
+    node.write_users(users(3));
+    std::string dir = node.path();
+    std::string name = "kzr";
+    char* argv[] = {name.data(), dir.data(), nullptr};
+    testing::HookedDisplay display(testing::parse_keys("uxuxx"), [&](int waits) {
+        if (waits == 2) node.write_users(users(4));
+    });
+    screen::set_display(&display);
+    EXPECT_EQ(kzr_main(2, argv), 0);
+    screen::set_display(nullptr);
+    ASSERT_EQ(display.frames.size(), 5u);
+    EXPECT_EQ(text_at(display.frames[1], 65, 2, 8), "1 / 3   ");
+    EXPECT_EQ(text_at(display.frames[3], 65, 2, 8), "1 / 4   ");
     EXPECT_TRUE(tables_empty());
 }
 

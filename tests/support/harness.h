@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,6 +40,22 @@ public:
 private:
     std::vector<int> keys_;
     std::size_t next_ = 0;
+};
+
+// Runs a hook before each key is handed out, with the count of keys handed
+// out before it, so that a file can change while a screen is open.
+class HookedDisplay : public ScriptedDisplay {
+public:
+    HookedDisplay(std::vector<int> keys, std::function<void(int)> hook)
+        : ScriptedDisplay(std::move(keys)), hook_(std::move(hook)) {}
+    int wait_key() override {
+        hook_(waits_++);
+        return ScriptedDisplay::wait_key();
+    }
+
+private:
+    std::function<void(int)> hook_;
+    int waits_ = 0;
 };
 
 // The grid's rows as UTF-8 text, trailing blanks kept: 25 rows of 80 glyphs.
