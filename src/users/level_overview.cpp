@@ -58,14 +58,18 @@ unsigned char* copy_user_record(unsigned char* destination, const unsigned char*
 void sort_by_level(std::span<LevelEntry> entries) {
     const std::size_t n = entries.size();
     for (std::size_t p = 0; p < n; ++p) {
-        // The level at p, held while q runs: it changes only by an exchange.
-        std::int16_t level_p = entries[p].level;
-        for (std::size_t q = p; q < n; ++q) {
-            if (entries[q].level > level_p) {
-                std::swap(entries[p], entries[q]);
-                level_p = entries[p].level;
-            }
+        // The entry at p is held while q runs, and each exchange is made as
+        // a choice of values rather than a branch: a new highest level turns
+        // up at random, so a branch on it would be mispredicted. The
+        // comparison of p with itself is never true and is left out.
+        LevelEntry at_p = entries[p];
+        for (std::size_t q = p + 1; q < n; ++q) {
+            const LevelEntry at_q = entries[q];
+            const bool exchange = at_q.level > at_p.level;
+            entries[q] = exchange ? at_p : at_q;
+            at_p = exchange ? at_q : at_p;
         }
+        entries[p] = at_p;
     }
 }
 
