@@ -12,7 +12,6 @@
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "frame/pane.h"
 #include "users/users.h"
 
 #include <fcntl.h>
