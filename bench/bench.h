@@ -48,6 +48,8 @@ struct Row {
 std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& node_path);
 // Peak memory of a run through every screen.
 std::vector<Row> memory_rows(const std::string& kzr, const std::string& node_path);
+// Peak memory of a run that opens the user list and writes the report.
+std::vector<Row> report_memory_rows(const std::string& kzr, const std::string& node_path);
 // The in-process timings and the level overview's sort, by Google Benchmark.
 std::vector<Row> timing_rows(int argc, char** argv, const std::string& node_path);
 // --export users beside loading the user table alone.

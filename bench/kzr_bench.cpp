@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
         for (auto& row : kzr::bench::timing_rows(argc, argv, node.path())) rows.push_back(row);
         for (auto& row : kzr::bench::export_rows(node.path())) rows.push_back(row);
         for (auto& row : kzr::bench::memory_rows(KZR_BINARY, node.path())) rows.push_back(row);
+        for (auto& row : kzr::bench::report_memory_rows(KZR_BINARY, node.path())) rows.push_back(row);
 
         std::printf("\nMachine: %s; nproc %ld; %s\n", cpu_model().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
                     kernel().c_str());

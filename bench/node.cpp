@@ -1,12 +1,14 @@
 #include "bench.h"
 
-#include "bbs/bbs.h"
 #include "app/main_menu.h"
+#include "areas/areas.h"
+#include "bbs/bbs.h"
+#include "frame/pane.h"
 #include "frame/windows.h"
 #include "screen/colours.h"
 #include "screen/cp437.h"
 #include "screen/terminal.h"
-#include "frame/pane.h"
+#include "users/users.h"
 
 #include <cstdio>
 #include <random>
@@ -45,6 +47,8 @@ void reset_everything() {
     frame::reset_frame_state();
     bbs::reset_bbs_state();
     frame::reset_pane_state();
+    users::reset_users_state();
+    areas::reset_areas_state();
 }
 
 namespace {

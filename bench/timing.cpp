@@ -1,12 +1,12 @@
 // Time from key to screen in the window model, loading and releasing the
 // user table, and the level overview's sort against the same exchange sort
-// done the long way, exchanging whole record copies through a spare block.
+// written out literally, exchanging whole record copies through a spare
+// block.
 
 #include "bench.h"
 
 #include "bbs/bbs.h"
 #include "frame/windows.h"
-#include "frame/pane.h"
 #include "users/users.h"
 
 #include <benchmark/benchmark.h>
@@ -77,7 +77,7 @@ void run_user_list(benchmark::State& state, std::vector<TimedKey> cycle) {
     screen::set_display(&clock);
     frame::open_command_win();
     frame::open_work_win();
-    frame::selected_user = 1;
+    users::selected_user = 1;
     bbs::load_users();
     if (bbs::user_count != bench_users) throw std::runtime_error("the bench node did not load");
     users::user_list_screen();
@@ -126,24 +126,7 @@ void literal_exchange_sort(Blocks& records, unsigned char* spare) {
     }
 }
 
-// The same exchanges, with the levels read once into an array that is
-// exchanged beside the blocks: the order is the same, but the comparisons
-// run over 4 KB of levels instead of chasing 2000 scattered blocks.
-void level_array_exchange_sort(Blocks& records) {
-    const std::size_t n = records.size();
-    std::vector<std::int16_t> levels(n);
-    for (std::size_t i = 0; i < n; ++i) levels[i] = level_of(records[i].get());
-    for (std::size_t p = 0; p < n; ++p) {
-        for (std::size_t q = p; q < n; ++q) {
-            if (levels[q] > levels[p]) {
-                std::swap(levels[p], levels[q]);
-                std::swap(records[p], records[q]);
-            }
-        }
-    }
-}
-
-// The overview's copies of the users, as it takes them.
+// Copies of the users, as the literal sort takes them.
 Blocks user_copies() {
     Blocks copies;
     for (int i = 0; i < bbs::user_count; ++i) {
@@ -159,14 +142,13 @@ void load_for_sort() {
     bbs::load_users();
 }
 
+// The overview's whole order: the (level, position) pairs taken from
+// user_table and sorted.
 void program_sort(benchmark::State& state) {
     load_for_sort();
     for (auto _ : state) {
-        state.PauseTiming();
-        Blocks copies = user_copies();
-        state.ResumeTiming();
-        users::sort_by_level(copies);
-        benchmark::DoNotOptimize(copies.front().get());
+        std::vector<users::LevelEntry> order = users::users_by_level();
+        benchmark::DoNotOptimize(order.data());
     }
     reset_everything();
 }
@@ -184,36 +166,17 @@ void literal_sort(benchmark::State& state) {
     reset_everything();
 }
 
-void level_array_sort(benchmark::State& state) {
-    load_for_sort();
-    for (auto _ : state) {
-        state.PauseTiming();
-        Blocks copies = user_copies();
-        state.ResumeTiming();
-        level_array_exchange_sort(copies);
-        benchmark::DoNotOptimize(copies.front().get());
-    }
-    reset_everything();
-}
-
-bool same_records(const Blocks& a, const Blocks& b) {
-    bool same = a.size() == b.size();
-    for (std::size_t i = 0; same && i < a.size(); ++i)
-        same = std::memcmp(a[i].get(), b[i].get(), bbs::user_record_size) == 0;
-    return same;
-}
-
-// All three sorts give the same records in the same order, byte for byte.
+// The records the overview's pairs name are the literal sort's records,
+// byte for byte, in the same order.
 bool sorts_agree() {
     load_for_sort();
-    Blocks program = user_copies();
     Blocks literal = user_copies();
-    Blocks level_array = user_copies();
-    users::sort_by_level(program);
     auto spare = std::make_unique<unsigned char[]>(bbs::user_record_size);
     literal_exchange_sort(literal, spare.get());
-    level_array_exchange_sort(level_array);
-    const bool same = same_records(program, literal) && same_records(level_array, literal);
+    const std::vector<users::LevelEntry> order = users::users_by_level();
+    bool same = order.size() == literal.size();
+    for (std::size_t i = 0; same && i < order.size(); ++i)
+        same = std::memcmp(bbs::user_table.record(order[i].position), literal[i].get(), bbs::user_record_size) == 0;
     reset_everything();
     return same;
 }
@@ -257,7 +220,6 @@ std::vector<Row> timing_rows(int argc, char** argv, const std::string& node_path
     benchmark::RegisterBenchmark("load_release", load_and_release)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("program_sort", program_sort)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("literal_sort", literal_sort)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("level_array_sort", level_array_sort)->Unit(benchmark::kMicrosecond);
     // Five repetitions unless the command line says otherwise.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=5";
@@ -288,10 +250,8 @@ std::vector<Row> timing_rows(int argc, char** argv, const std::string& node_path
         {"Time: loading and releasing 2000 users", micro(time("load_release")), runs("load_release"), "", ""},
         {"Level overview sort, 2000 users: the program's", micro(program),
          "record-copying exchange sort " + micro(literal), format("%.2f", program / literal),
-         std::string("same output: ") + (same ? "yes" : "NO")},
-        {"Level overview sort, 2000 users: exchanges over a level array", micro(time("level_array_sort")),
-         "record-copying exchange sort " + micro(literal), format("%.2f", time("level_array_sort") / literal),
-         std::string("same output: ") + (same ? "yes" : "NO")},
+         std::string("<= 0.25 x and no record copied: ") + (program <= literal / 4 ? "met" : "NOT met") +
+             "; same output: " + (same ? "yes" : "NO")},
     };
 }
 

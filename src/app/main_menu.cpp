@@ -4,12 +4,14 @@
 
 #include "areas/areas.h"
 #include "bbs/bbs.h"
-#include "frame/pane.h"
 #include "frame/windows.h"
 #include "users/users.h"
 
 #include "kzr_version.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,11 +25,46 @@ namespace {
 void set_version_text() { std::strcpy(frame::version_text, "  Version - v" KZR_VERSION); }
 
 // Only "/m", in either case, means anything as the second argument.
-bool is_mono_option(const char* argument) {
-    std::string lowered(argument);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lowered == "/m";
+bool is_mono_option(const char* argument) { return bbs::to_lower_ascii(argument) == "/m"; }
+
+// f, m and u: the list's selection set to 1, its table loaded, the list
+// run, the table released, the selection set to what the list leaves.
+struct ListCommand {
+    int key;
+    std::int16_t& selected;
+    std::int16_t selected_after;
+    void (*load)();
+    bbs::RecordTable& table;
+    const char* file_name;  // named in the notice of records left out
+    void (*screen)();
+};
+
+// The area files are read only when they exist; users.dat is left to
+// load_users.
+void load_file_areas_if_there() {
+    if (bbs::file_exists(bbs::file_areas_path)) bbs::load_file_areas();
+}
+
+void load_conferences_if_there() {
+    if (bbs::file_exists(bbs::conferences_path)) bbs::load_conferences();
+}
+
+// clang-format off
+const std::array<ListCommand, 3> list_commands = {{
+    {'f', areas::selected_file_area,  1, load_file_areas_if_there,  bbs::file_area_table,  "farea.dat", areas::file_area_list_screen},
+    {'m', areas::selected_conference, 1, load_conferences_if_there, bbs::conference_table, "mconf.dat", areas::conference_list_screen},
+    {'u', users::selected_user,       0, bbs::load_users,           bbs::user_table,       "users.dat", users::user_list_screen},
+}};
+// clang-format on
+
+void run_list(const ListCommand& c) {
+    c.selected = 1;
+    c.load();
+    frame::show_left_out_notice(c.table.left_out, c.file_name);
+    c.screen();
+    bbs::release_table(c.table);
+    c.selected = c.selected_after;
+    frame::clear_notice();
 }
 
 }  // namespace
@@ -45,42 +82,11 @@ void print_usage() {
 
 void main_loop() {
     for (;;) {
-        switch (read_key()) {
-        case 'f':
-            frame::selected_file_area = 1;
-            if (bbs::file_exists(bbs::file_areas_path)) bbs::load_file_areas();
-            frame::show_left_out_notice(bbs::file_area_table.left_out, "farea.dat");
-            areas::file_area_list_screen();
-            bbs::release_table(bbs::file_area_table);
-            frame::selected_file_area = 1;
-            frame::clear_notice();
-            break;
-        case 'm':
-            frame::selected_conference = 1;
-            if (bbs::file_exists(bbs::conferences_path)) bbs::load_conferences();
-            frame::show_left_out_notice(bbs::conference_table.left_out, "mconf.dat");
-            areas::conference_list_screen();
-            bbs::release_table(bbs::conference_table);
-            frame::selected_conference = 1;
-            frame::clear_notice();
-            break;
-        case 'u':
-            frame::selected_user = 1;
-            bbs::load_users();
-            frame::show_left_out_notice(bbs::user_table.left_out, "users.dat");
-            users::user_list_screen();
-            bbs::release_table(bbs::user_table);
-            frame::selected_user = 0;
-            frame::clear_notice();
-            break;
-        case 'x':
-            return;
-        case 0:
-            read_key();  // an extended key: its scan code is no command
-            break;
-        default:
-            break;
-        }
+        const int key = read_whole_key();
+        if (key == 'x') return;
+        const auto row = std::find_if(list_commands.begin(), list_commands.end(),
+                                      [&](const ListCommand& c) { return c.key == key; });
+        if (row != list_commands.end()) run_list(*row);
     }
 }
 

@@ -4,25 +4,17 @@
 #pragma once
 
 #include "bbs/bbs.h"
+#include "frame/pane.h"
 #include "screen/screen.h"
 
 #include <cstdint>
 
 namespace kzr::areas {
 
-// One of the two area lists: its table and name field, its selection, bar
-// and pane, its access files and the windows of its users pager.
+// One of the two area lists: its pane, its command line, its access files
+// and the windows of its users pager.
 struct AreaList {
-    bbs::RecordTable& areas;
-    bbs::Field name;
-    std::int16_t& selected;
-    screen::WindowHandle& bar;
-    void (*open_bar)();
-    void (*pane_first_page)();
-    void (*pane_next_page)();
-    void (*pane_prev_page)();
-    void (*pane_move)(std::int16_t);
-    void (*pane_fit_bar)();
+    frame::Pane pane;
     const char* commands;  // the command line, printed at 1,1 of command_win
     void (*load_access)(std::int16_t);
     bbs::RecordTable& access;
@@ -34,7 +26,7 @@ struct AreaList {
 };
 
 // The browser: runs until `x`, then leaves the main screen whole again.
-void area_list_screen(const AreaList& list);
+void area_list_screen(AreaList& list);
 // The users flagged in the selected area's access file, 13 to a page.
 void show_area_users(const AreaList& list);
 

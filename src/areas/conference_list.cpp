@@ -7,14 +7,17 @@
 
 #include "bbs/bbs.h"
 #include "frame/pager.h"
+#include "frame/pane.h"
 #include "frame/scoped_window.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "frame/pane.h"
 
 namespace kzr::areas {
 
 using namespace screen;
+
+std::int16_t selected_conference = 0;
+std::int16_t conference_page_turned = 0;
 
 namespace {
 
@@ -22,7 +25,7 @@ namespace {
 // the access file held: nothing of either survives to the next `v`.
 class LoadedAccess {
 public:
-    explicit LoadedAccess(const AreaList& list) : access_(list.access) { list.load_access(list.selected); }
+    explicit LoadedAccess(const AreaList& list) : access_(list.access) { list.load_access(list.pane.selected); }
     ~LoadedAccess() {
         bbs::release_table(bbs::user_table);
         bbs::release_table(access_);
@@ -35,63 +38,29 @@ private:
 };
 
 std::string_view selected_name(const AreaList& list) {
-    return bbs::field_text(list.areas.record(list.selected), list.name);
-}
-
-void draw_opening(const AreaList& list) {
-    win_use(frame::work_win);
-    win_clear();
-    frame::draw_pane_counter(list.selected, list.areas.count);
-    list.pane_first_page();
-    list.selected = 0;
-    list.pane_fit_bar();
-    win_use(frame::command_win);
-    win_clear();
-    win_gotoxy(1, 1);
-    win_printf("%s", list.commands);
+    return bbs::field_text(list.pane.table.record(list.pane.selected), list.pane.name);
 }
 
 // The key loop, while the bar is open.
-void browse(const AreaList& list) {
+void browse(AreaList& list) {
     for (;;) {
-        switch (read_key()) {
-        case 'x':
-            return;
-        case 'v':
-            show_area_users(list);
-            break;
-        case 0:
-            switch (read_key()) {
-            case key::page_down:
-                list.pane_next_page();
-                list.pane_move(frame::move_page_top_if_turned);
-                break;
-            case key::page_up:
-                list.pane_prev_page();
-                list.pane_move(frame::move_page_top);
-                break;
-            case key::down:
-                list.pane_move(frame::move_down);
-                break;
-            case key::up:
-                list.pane_move(frame::move_up);
-                break;
-            default:
-                break;
-            }
-            break;
-        default:
-            break;
-        }
+        const int key = list.pane.wait_key();
+        if (list.pane.take_key(key)) continue;
+        if (key == 'x') return;
+        if (key == 'v') show_area_users(list);
     }
 }
 
 }  // namespace
 
-void area_list_screen(const AreaList& list) {
+void area_list_screen(AreaList& list) {
     {
-        const frame::ScopedWindow bar(list.open_bar, list.bar);
-        draw_opening(list);
+        const frame::ScopedWindow bar(list.pane.open_bar, list.pane.bar);
+        list.pane.start();
+        win_use(frame::command_win);
+        win_clear();
+        win_gotoxy(1, 1);
+        win_printf("%s", list.commands);
         browse(list);
     }
     frame::show_main_commands();
@@ -100,7 +69,7 @@ void area_list_screen(const AreaList& list) {
 
 void show_area_users(const AreaList& list) {
     // An empty list has no area whose access file could be read.
-    if (list.selected < 0 || list.selected >= list.areas.count) return;
+    if (list.pane.selected < 0 || list.pane.selected >= list.pane.table.count) return;
     const LoadedAccess loaded(list);
     const std::string_view area_name = selected_name(list);
     frame::Pager pager(list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win, [&] {
@@ -120,30 +89,40 @@ void show_area_users(const AreaList& list) {
 
 namespace {
 
-const AreaList conference_list{
-    bbs::conference_table,
-    bbs::conference_field::name,
-    frame::selected_conference,
-    frame::conference_bar,
-    frame::open_conference_bar,
-    frame::conference_pane_first_page,
-    frame::conference_pane_next_page,
-    frame::conference_pane_prev_page,
-    frame::conference_pane_move,
-    frame::conference_pane_fit_bar,
-    "                          (V)iew user   ---    e(X)it",
-    bbs::load_conference_access,
-    bbs::conference_access_table,
-    frame::open_pager_cmd,
-    frame::pager_cmd,
-    frame::open_pager_win,
-    frame::pager_win,
-    "Conference",
+// One column at 4, 8 names to a page, the marked ones starred.
+AreaList conference_list{
+    .pane =
+        {
+            .table = bbs::conference_table,
+            .name = bbs::conference_field::name,
+            .mark = &bbs::conference_field::marked,
+            .page_size = 8,
+            .left_column = 4,
+            .step = 1,
+            .bar_def = frame::conference_bar_def,
+            .bar = frame::conference_bar,
+            .open_bar = frame::open_conference_bar,
+            .selected = selected_conference,
+            .page_turned = conference_page_turned,
+        },
+    .commands = "                          (V)iew user   ---    e(X)it",
+    .load_access = bbs::load_conference_access,
+    .access = bbs::conference_access_table,
+    .open_users_cmd = frame::open_pager_cmd,
+    .users_cmd = frame::pager_cmd,
+    .open_users_win = frame::open_pager_win,
+    .users_win = frame::pager_win,
+    .header_label = "Conference",
 };
 
 }  // namespace
 
 void conference_list_screen() { area_list_screen(conference_list); }
 void show_conference_users() { show_area_users(conference_list); }
+
+void reset_areas_state() {
+    selected_conference = selected_file_area = 0;
+    conference_page_turned = file_area_page_turned = 0;
+}
 
 }  // namespace kzr::areas

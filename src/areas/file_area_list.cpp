@@ -6,32 +6,40 @@
 #include "areas/area_screens.h"
 
 #include "bbs/bbs.h"
-#include "frame/windows.h"
 #include "frame/pane.h"
+#include "frame/windows.h"
 
 namespace kzr::areas {
 
+std::int16_t selected_file_area = 0;
+std::int16_t file_area_page_turned = 0;
+
 namespace {
 
-const AreaList file_area_list{
-    bbs::file_area_table,
-    bbs::file_area_field::name,
-    frame::selected_file_area,
-    frame::file_area_bar,
-    frame::open_file_area_bar,
-    frame::file_area_pane_first_page,
-    frame::file_area_pane_next_page,
-    frame::file_area_pane_prev_page,
-    frame::file_area_pane_move,
-    frame::file_area_pane_fit_bar,
-    "                   (V)iew user  ---  e(X)it ",
-    bbs::load_file_area_access,
-    bbs::file_area_access_table,
-    frame::open_area_users_cmd,
-    frame::area_users_cmd,
-    frame::open_area_users_win,
-    frame::area_users_win,
-    "File Area",
+// One column at 4, 8 names to a page, the marked ones starred.
+AreaList file_area_list{
+    .pane =
+        {
+            .table = bbs::file_area_table,
+            .name = bbs::file_area_field::name,
+            .mark = &bbs::file_area_field::marked,
+            .page_size = 8,
+            .left_column = 4,
+            .step = 1,
+            .bar_def = frame::file_area_bar_def,
+            .bar = frame::file_area_bar,
+            .open_bar = frame::open_file_area_bar,
+            .selected = selected_file_area,
+            .page_turned = file_area_page_turned,
+        },
+    .commands = "                   (V)iew user  ---  e(X)it ",
+    .load_access = bbs::load_file_area_access,
+    .access = bbs::file_area_access_table,
+    .open_users_cmd = frame::open_area_users_cmd,
+    .users_cmd = frame::area_users_cmd,
+    .open_users_win = frame::open_area_users_win,
+    .users_win = frame::area_users_win,
+    .header_label = "File Area",
 };
 
 }  // namespace

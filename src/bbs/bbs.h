@@ -35,6 +35,12 @@ std::string host_path(std::string_view dos_path);
 // True when the DOS path names an existing regular file.
 bool file_exists(std::string_view dos_path);
 
+// A to Z made a to z, every other byte as it is: the accented letters of the
+// PC set have no case here. Path components, Find and the option "/m" all
+// compare through it.
+constexpr char to_lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string to_lower_ascii(std::string_view text);
+
 // ---------------------------------------------------------- record tables
 
 // A fixed array of slots, each holding one separately allocated record

@@ -34,16 +34,20 @@ void compose_paths(std::string_view node_directory) {
     file_areas_path = node_dir + "\\mwork\\farea.dat";
 }
 
+std::string to_lower_ascii(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = to_lower_ascii(c);
+    return lowered;
+}
+
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool same_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+        if (to_lower_ascii(a[i]) != to_lower_ascii(b[i])) return false;
     }
     return true;
 }

@@ -1,6 +1,4 @@
-// The three list panes from one implementation: each pane is a PaneLayout
-// row naming its table, its name field, its page geometry and moves, its bar
-// and its selection, and every operation works on such a row.
+// The list pane's operations, one implementation for every Pane row.
 
 #include "frame/pane.h"
 
@@ -12,17 +10,9 @@ namespace kzr::frame {
 
 using namespace screen;
 
-std::int16_t selected_user = 0;
-std::int16_t selected_conference = 0;
-std::int16_t selected_file_area = 0;
-
 std::int16_t pane_page = 0;
 std::int16_t pane_bar_row = 2;
 std::int16_t pane_last_row = 2;
-
-std::int16_t user_page_turned = 0;
-std::int16_t conference_page_turned = 0;
-std::int16_t file_area_page_turned = 0;
 
 namespace {
 
@@ -32,80 +22,57 @@ constexpr int row_step = 2;
 constexpr int counter_column = 65;
 constexpr int mark_column = 2;
 
-struct PaneLayout {
-    bbs::RecordTable& table;
-    bbs::Field name;
-    const bbs::Field* mark;  // "*" at mark_column when non-zero; none for users
-    int page_size;
-    int left_column;
-    int right_column;  // 0 for a one-column pane
-    int step;          // index change of Up and Down: one row of names
-    WindowDef& bar_def;
-    WindowHandle& bar;
-    std::int16_t& selected;
-    std::int16_t& page_turned;
-};
-
-PaneLayout user_pane{bbs::user_table,  bbs::user_field::name, nullptr, 16, 2, 40, 2,
-                     frame::user_bar_def, frame::user_bar, selected_user, user_page_turned};
-PaneLayout conference_pane{bbs::conference_table,
-                           bbs::conference_field::name,
-                           &bbs::conference_field::marked,
-                           8,
-                           4,
-                           0,
-                           1,
-                           frame::conference_bar_def,
-                           frame::conference_bar,
-                           selected_conference,
-                           conference_page_turned};
-PaneLayout file_area_pane{bbs::file_area_table,
-                          bbs::file_area_field::name,
-                          &bbs::file_area_field::marked,
-                          8,
-                          4,
-                          0,
-                          1,
-                          frame::file_area_bar_def,
-                          frame::file_area_bar,
-                          selected_file_area,
-                          file_area_page_turned};
-
-bool two_columns(const PaneLayout& p) { return p.right_column != 0; }
-
-// The name of a loaded record; no record is read outside 0..count-1.
-std::string_view name_at(const PaneLayout& p, int index) {
-    if (index < 0 || index >= p.table.count) return {};
-    return bbs::field_text(p.table.record(index), p.name);
+// The position counter at (65,1) of work_win: the 14-cell field blanked,
+// then "position / count"; "0 / 0" for an empty table.
+void draw_counter(int position, int count) {
+    win_use(work_win);
+    win_gotoxy(counter_column, 1);
+    win_printf("              ");
+    win_gotoxy(counter_column, 1);
+    win_printf("%i / %i", count == 0 ? 0 : position, count);
 }
 
-// The names of page pane_page. The running index is the selection itself,
-// so the drawing leaves it one past the last name drawn; every caller places
-// the selection again afterwards.
-void draw_page(PaneLayout& p) {
-    p.selected = static_cast<std::int16_t>(pane_page * p.page_size);
-    int column = p.left_column;
+}  // namespace
+
+// No record is read outside 0..count-1.
+std::string_view Pane::name_at(int index) const {
+    if (index < 0 || index >= table.count) return {};
+    return bbs::field_text(table.record(index), name);
+}
+
+void Pane::start() {
+    win_use(work_win);
+    win_clear();
+    draw_counter(selected, table.count);
+    first_page();
+    selected = 0;
+    fit_bar();
+}
+
+void Pane::draw_page() {
+    selected = static_cast<std::int16_t>(pane_page * page_size);
+    int column = left_column;
     int row = first_row;
-    if (p.selected >= p.table.count) {  // an empty table: no name to draw
+    if (selected >= table.count) {  // an empty table: no name to draw
         pane_last_row = first_row;
         return;
     }
     for (;;) {
         win_gotoxy(column, row);
-        win_put_text(name_at(p, p.selected));
-        if (p.mark && bbs::field_value(p.table.record(p.selected), *p.mark) != 0) {
+        win_put_text(name_at(selected));
+        if (mark && bbs::field_value(table.record(selected), *mark) != 0) {
             win_gotoxy(mark_column, row);
             win_printf("*");
         }
-        ++p.selected;
-        if (p.selected == p.table.count) {
+        ++selected;
+        if (selected == table.count) {
             pane_last_row = static_cast<std::int16_t>(row);
             return;
         }
-        if (two_columns(p) && column == p.left_column) {
-            column = p.right_column;
+        if (two_columns() && column == left_column) {
+            column = right_column;
         } else {
-            column = p.left_column;
+            column = left_column;
             row += row_step;
         }
         if (row > last_row) {
@@ -115,145 +82,138 @@ void draw_page(PaneLayout& p) {
     }
 }
 
-void first_page(PaneLayout& p) {
+void Pane::first_page() {
     pane_page = 0;
     pane_bar_row = first_row;
-    draw_page(p);
+    draw_page();
 }
 
-void prev_page(PaneLayout& p) {
-    win_use(frame::work_win);
+void Pane::prev_page() {
+    win_use(work_win);
     win_clear();
     pane_bar_row = first_row;
     if (pane_page != 0) --pane_page;
-    draw_page(p);
+    draw_page();
 }
 
-void next_page(PaneLayout& p) {
-    if ((pane_page + 1) * p.page_size < p.table.count) {
-        p.page_turned = 1;
+void Pane::next_page() {
+    if ((pane_page + 1) * page_size < table.count) {
+        page_turned = 1;
         ++pane_page;
-        win_use(frame::work_win);
+        win_use(work_win);
         win_clear();
         pane_bar_row = first_row;
-        draw_page(p);
+        draw_page();
     } else {
-        p.page_turned = 0;
+        page_turned = 0;
     }
 }
 
-void set_bar_row(PaneLayout& p, int row) {
+void Pane::set_bar_row(int row) {
     pane_bar_row = static_cast<std::int16_t>(row);
-    p.bar_def.y1 = p.bar_def.y2 = static_cast<std::uint16_t>(row + 1);
+    bar_def.y1 = bar_def.y2 = static_cast<std::uint16_t>(row + 1);
 }
 
-void page_top(PaneLayout& p) {
-    p.selected = static_cast<std::int16_t>(pane_page * p.page_size);
-    p.bar_def.x1 = static_cast<std::uint16_t>(p.left_column);
-    set_bar_row(p, first_row);
+void Pane::page_top() {
+    selected = static_cast<std::int16_t>(pane_page * page_size);
+    bar_def.x1 = static_cast<std::uint16_t>(left_column);
+    set_bar_row(first_row);
 }
 
-void change_selection(PaneLayout& p, std::int16_t move) {
-    if (p.table.count == 0) return;  // nothing to select
-    const int count = p.table.count;
-    switch (move) {
+void Pane::change_selection(std::int16_t code) {
+    if (table.count == 0) return;  // nothing to select
+    const int count = table.count;
+    switch (code) {
     case move_first:
-        p.selected = 0;
-        p.bar_def.x1 = static_cast<std::uint16_t>(p.left_column);
-        set_bar_row(p, first_row);
+        selected = 0;
+        bar_def.x1 = static_cast<std::uint16_t>(left_column);
+        set_bar_row(first_row);
         break;
     case move_left:
     case move_right:
-        if (!two_columns(p)) break;
-        if (p.bar_def.x1 == p.left_column) {
-            if (p.selected == count - 1) break;
-            p.bar_def.x1 = static_cast<std::uint16_t>(p.right_column);
-            ++p.selected;
+        if (!two_columns()) break;
+        if (bar_def.x1 == left_column) {
+            if (selected == count - 1) break;
+            bar_def.x1 = static_cast<std::uint16_t>(right_column);
+            ++selected;
         } else {
-            p.bar_def.x1 = static_cast<std::uint16_t>(p.left_column);
-            --p.selected;
+            bar_def.x1 = static_cast<std::uint16_t>(left_column);
+            --selected;
         }
         break;
     case move_up:
-        if (pane_bar_row > first_row && p.selected > 0) {
-            set_bar_row(p, pane_bar_row - row_step);
-            p.selected = static_cast<std::int16_t>(p.selected - p.step);
+        if (pane_bar_row > first_row && selected > 0) {
+            set_bar_row(pane_bar_row - row_step);
+            selected = static_cast<std::int16_t>(selected - step);
         }
         break;
     case move_down:
         if (pane_bar_row == pane_last_row) break;
         // One column: the last row drawn bounds the move. Two columns: a
         // left name on the row before the last may have nobody below it.
-        if (two_columns(p) && p.selected + p.step == count) break;
-        set_bar_row(p, pane_bar_row + row_step);
-        p.selected = static_cast<std::int16_t>(p.selected + p.step);
+        if (two_columns() && selected + step == count) break;
+        set_bar_row(pane_bar_row + row_step);
+        selected = static_cast<std::int16_t>(selected + step);
         break;
     case move_page_top:
-        page_top(p);
+        page_top();
         break;
     case move_page_top_if_turned:
-        if (p.page_turned == 1) page_top(p);
+        if (page_turned == 1) page_top();
         break;
     default:
         break;
     }
 }
 
-// The bar over the selected name, one cell wider than the name; with an
-// empty table it has no cells at all.
-void fit_bar(PaneLayout& p) {
-    const int x1 = p.bar_def.x1;
-    const int x2 = p.table.count == 0 ? x1 - 1 : x1 + static_cast<int>(name_at(p, p.selected).size());
-    p.bar_def.x2 = static_cast<std::uint16_t>(x2);
-    win_change(p.bar, x1, p.bar_def.y1, x2, p.bar_def.y2);
-    win_use(p.bar);
+void Pane::fit_bar() {
+    const int x1 = bar_def.x1;
+    const int x2 = table.count == 0 ? x1 - 1 : x1 + static_cast<int>(name_at(selected).size());
+    bar_def.x2 = static_cast<std::uint16_t>(x2);
+    win_change(bar, x1, bar_def.y1, x2, bar_def.y2);
+    win_use(bar);
     win_clear();
-    if (p.table.count != 0) win_put_text(name_at(p, p.selected));
+    if (table.count != 0) win_put_text(name_at(selected));
 }
 
-void move(PaneLayout& p, std::int16_t code) {
-    change_selection(p, code);
-    draw_pane_counter(p.selected + 1, p.table.count);
-    fit_bar(p);
+void Pane::move(std::int16_t code) {
+    change_selection(code);
+    draw_counter(selected + 1, table.count);
+    fit_bar();
 }
 
-}  // namespace
+int Pane::wait_key() { return read_whole_key(); }
 
-void draw_pane_counter(int position, int count) {
-    win_use(frame::work_win);
-    win_gotoxy(counter_column, 1);
-    win_printf("              ");
-    win_gotoxy(counter_column, 1);
-    win_printf("%i / %i", count == 0 ? 0 : position, count);
+bool Pane::take_key(int code) {
+    switch (code) {
+    case extended_key(key::up):
+        move(move_up);
+        return true;
+    case extended_key(key::down):
+        move(move_down);
+        return true;
+    case extended_key(key::left):
+    case extended_key(key::right):
+        if (!two_columns()) return false;
+        move(code == extended_key(key::left) ? move_left : move_right);
+        return true;
+    case extended_key(key::page_up):
+        prev_page();
+        move(move_page_top);
+        return true;
+    case extended_key(key::page_down):
+        next_page();
+        move(move_page_top_if_turned);
+        return true;
+    default:
+        return false;
+    }
 }
-
-void user_pane_first_page() { first_page(user_pane); }
-void user_pane_prev_page() { prev_page(user_pane); }
-void user_pane_next_page() { next_page(user_pane); }
-void user_pane_draw_page() { draw_page(user_pane); }
-void user_pane_move(std::int16_t code) { move(user_pane, code); }
-void user_pane_fit_bar() { fit_bar(user_pane); }
-
-void conference_pane_first_page() { first_page(conference_pane); }
-void conference_pane_prev_page() { prev_page(conference_pane); }
-void conference_pane_next_page() { next_page(conference_pane); }
-void conference_pane_draw_page() { draw_page(conference_pane); }
-void conference_pane_move(std::int16_t code) { move(conference_pane, code); }
-void conference_pane_fit_bar() { fit_bar(conference_pane); }
-
-void file_area_pane_first_page() { first_page(file_area_pane); }
-void file_area_pane_prev_page() { prev_page(file_area_pane); }
-void file_area_pane_next_page() { next_page(file_area_pane); }
-void file_area_pane_draw_page() { draw_page(file_area_pane); }
-void file_area_pane_move(std::int16_t code) { move(file_area_pane, code); }
-void file_area_pane_fit_bar() { fit_bar(file_area_pane); }
 
 void reset_pane_state() {
-    selected_user = selected_conference = selected_file_area = 0;
     pane_page = 0;
     pane_bar_row = first_row;
     pane_last_row = first_row;
-    user_page_turned = conference_page_turned = file_area_page_turned = 0;
 }
 
 }  // namespace kzr::frame

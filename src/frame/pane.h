@@ -1,10 +1,16 @@
-// The scrolling list panes: a paged list of names in work_win with a
-// selection bar window over the selected name and a position counter at the
-// top right. One implementation serves the user, conference and file-area
-// panes, each described by a PaneLayout.
+// The scrolling list pane: a paged list of the names of one record table in
+// work_win, a selection bar window over the selected name, and a position
+// counter at the top right. The user, conference and file-area lists each
+// hold one Pane, written beside the list as one row of designated
+// initialisers: its table and name field, its page geometry and moves, its
+// bar, and the list's own selection and page-turned flag.
 #pragma once
 
+#include "bbs/bbs.h"
+#include "screen/screen.h"
+
 #include <cstdint>
+#include <string_view>
 
 namespace kzr::frame {
 
@@ -18,48 +24,66 @@ enum PaneMove : std::int16_t {
     move_page_top_if_turned = 6,
 };
 
-// The index under each list's selection bar.
-extern std::int16_t selected_user;
-extern std::int16_t selected_conference;
-extern std::int16_t selected_file_area;
-
-// Shared by the three panes: only one list screen runs at a time.
+// Shared by the three panes: only one list screen runs at a time, and each
+// starts with its first page, which sets them.
 extern std::int16_t pane_page;
 extern std::int16_t pane_bar_row;
 extern std::int16_t pane_last_row;
 
-extern std::int16_t user_page_turned;
-extern std::int16_t conference_page_turned;
-extern std::int16_t file_area_page_turned;
+struct Pane {
+    // The layout.
+    bbs::RecordTable& table;
+    bbs::Field name;
+    const bbs::Field* mark = nullptr;  // "*" at column 2 of a record whose field is non-zero
+    int page_size;
+    int left_column;
+    int right_column = 0;  // 0 for a one-column pane
+    int step;              // index change of Up and Down: one row of names
+    screen::WindowDef& bar_def;
+    screen::WindowHandle& bar;
+    void (*open_bar)();
+    // The list's own variables.
+    std::int16_t& selected;
+    std::int16_t& page_turned;
 
-void user_pane_first_page();
-void user_pane_prev_page();
-void user_pane_next_page();
-void user_pane_draw_page();
-void user_pane_move(std::int16_t move);
-// Makes the bar current, fits it over the selected name (one cell wider than
-// the name; no cells at all when the table is empty) and prints the name.
-// The list screens' openings call it after setting the selection to 0.
-void user_pane_fit_bar();
+    // The list screens' opening, once the bar is open: work_win cleared,
+    // the counter with the selection as it stands (1 on entry, so it reads
+    // 1 / count), the first page, the selection set to 0 and the bar over it.
+    void start();
 
-void conference_pane_first_page();
-void conference_pane_prev_page();
-void conference_pane_next_page();
-void conference_pane_draw_page();
-void conference_pane_move(std::int16_t move);
-void conference_pane_fit_bar();
+    // page 0 (work_win current and cleared by the caller)
+    void first_page();
+    // work_win cleared and the page before drawn; page 0 redraws itself
+    void prev_page();
+    // the page after, when there is one; page_turned says whether it turned
+    void next_page();
+    // The names of page pane_page. The running index is the selection
+    // itself, so the drawing leaves it one past the last name drawn; every
+    // caller places the selection again afterwards.
+    void draw_page();
+    // Changes the selection as the PaneMove code says, then redraws the
+    // counter and fits the bar, whether or not the selection changed.
+    void move(std::int16_t code);
+    // Makes the bar current, fits it over the selected name (one cell wider
+    // than the name; no cells at all when the table is empty) and prints
+    // the name.
+    void fit_bar();
 
-void file_area_pane_first_page();
-void file_area_pane_prev_page();
-void file_area_pane_next_page();
-void file_area_pane_draw_page();
-void file_area_pane_move(std::int16_t move);
-void file_area_pane_fit_bar();
+    // The one wait of a list screen's key loop: a key taken whole, an
+    // extended key as extended_key(scan).
+    int wait_key();
+    // Up, Down, PgUp and PgDn, and Left and Right in a two-column pane: the
+    // pane's own keys, made into its moves. False for every other key,
+    // which is the list screen's to act on or ignore.
+    bool take_key(int code);
 
-// The position counter at (65,1) of work_win: makes work_win current, blanks
-// the 14-cell field and prints "position / count"; "0 / 0" for an empty
-// table. The list screens' openings draw it with the selection as it stands.
-void draw_pane_counter(int position, int count);
+private:
+    bool two_columns() const { return right_column != 0; }
+    std::string_view name_at(int index) const;
+    void set_bar_row(int row);
+    void page_top();
+    void change_selection(std::int16_t code);
+};
 
 // Pane variables back to their start.
 void reset_pane_state();

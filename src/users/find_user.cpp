@@ -2,9 +2,9 @@
 // names contain it, in table order, ignoring the case of A to Z.
 
 #include "bbs/bbs.h"
+#include "frame/scoped_window.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "frame/pane.h"
 #include "users/users.h"
 
 #include <string>
@@ -18,30 +18,19 @@ namespace {
 
 constexpr int search_max = 31;
 
-// Only A to Z change: the accented letters of the PC set stay as they are.
-std::string lower_copy(std::string_view text) {
-    std::string copy(text);
-    for (char& c : copy)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return copy;
-}
-
 enum class MatchChoice { next, view, stop };
 
-// c, v or x in lower case; every other key, an extended key with its scan
-// code, is ignored.
+// c, v or x in lower case; every other key, an extended key included, is
+// ignored.
 MatchChoice read_match_choice() {
     for (;;) {
-        switch (read_key()) {
+        switch (read_whole_key()) {
         case 'c':
             return MatchChoice::next;
         case 'v':
             return MatchChoice::view;
         case 'x':
             return MatchChoice::stop;
-        case 0:
-            read_key();
-            break;
         default:
             break;
         }
@@ -63,7 +52,7 @@ void show_match(std::string_view name) {
 }  // namespace
 
 void find_user() {
-    frame::open_find_win();
+    const frame::ScopedWindow box(frame::open_find_win, frame::find_win);
     win_gotoxy(2, 2);
     win_printf("Name to search for :\n\n ");
 
@@ -71,20 +60,20 @@ void find_user() {
     buffer[0] = static_cast<char>(search_max);
     read_line(buffer);
     const std::string_view typed(buffer + 2, static_cast<unsigned char>(buffer[1]));
-    const std::string search = lower_copy(typed);
+    const std::string search = bbs::to_lower_ascii(typed);
 
     bool found = false;
     bool searching = true;
     for (int i = 0; searching && i < bbs::user_count; ++i) {
         const std::string_view name = bbs::field_text(bbs::user_table.record(i), bbs::user_field::name);
-        if (lower_copy(name).find(search) == std::string::npos) continue;
+        if (bbs::to_lower_ascii(name).find(search) == std::string::npos) continue;
         found = true;
         show_match(name);
         switch (read_match_choice()) {
         case MatchChoice::next:
             break;
         case MatchChoice::view:
-            frame::selected_user = static_cast<std::int16_t>(i);
+            selected_user = static_cast<std::int16_t>(i);
             view_user();
             searching = false;
             break;
@@ -101,7 +90,6 @@ void find_user() {
         win_printf(" not found in user database ...");
     }
     show_user_list_commands();
-    win_close(frame::find_win);
 }
 
 }  // namespace kzr::users

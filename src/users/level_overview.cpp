@@ -1,7 +1,8 @@
 // The security level overview: every loaded user with his security level,
 // highest first, marked against the sysop level and the new-user level of
-// sysdat1.dat. It works on private copies, so user_table and the user list
-// keep the order of users.dat.
+// sysdat1.dat. It sorts (level, position) pairs and shows the records of
+// user_table by their position, so user_table and the user list keep the
+// order of users.dat and no record is copied.
 
 #include "bbs/bbs.h"
 #include "frame/pager.h"
@@ -10,7 +11,9 @@
 #include "users/users.h"
 
 #include <cstring>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace kzr::users {
 
@@ -52,29 +55,41 @@ unsigned char* copy_user_record(unsigned char* destination, const unsigned char*
     return destination;
 }
 
-void sort_by_level(std::vector<std::unique_ptr<unsigned char[]>>& records) {
-    const std::size_t n = records.size();
-    for (std::size_t p = 0; p < n; ++p)
-        for (std::size_t q = p; q < n; ++q)
-            if (level_of(records[q].get()) > level_of(records[p].get())) std::swap(records[p], records[q]);
+void sort_by_level(std::span<LevelEntry> entries) {
+    const std::size_t n = entries.size();
+    for (std::size_t p = 0; p < n; ++p) {
+        // The entry at p is held while q runs, and each exchange is made as
+        // a choice of values rather than a branch: a new highest level turns
+        // up at random, so a branch on it would be mispredicted. The
+        // comparison of p with itself is never true and is left out.
+        LevelEntry at_p = entries[p];
+        for (std::size_t q = p + 1; q < n; ++q) {
+            const LevelEntry at_q = entries[q];
+            const bool exchange = at_q.level > at_p.level;
+            entries[q] = exchange ? at_p : at_q;
+            at_p = exchange ? at_q : at_p;
+        }
+        entries[p] = at_p;
+    }
+}
+
+std::vector<LevelEntry> users_by_level() {
+    std::vector<LevelEntry> entries(static_cast<std::size_t>(bbs::user_count));
+    for (int i = 0; i < bbs::user_count; ++i)
+        entries[static_cast<std::size_t>(i)] = {level_of(bbs::user_table.record(i)), static_cast<std::int16_t>(i)};
+    sort_by_level(entries);
+    return entries;
 }
 
 void level_overview() {
     const std::unique_ptr<bbs::SystemDataRecord> system = bbs::load_system_data();
-
-    std::vector<std::unique_ptr<unsigned char[]>> sorted_users;
-    sorted_users.reserve(static_cast<std::size_t>(bbs::user_count));
-    for (int i = 0; i < bbs::user_count; ++i) {
-        sorted_users.push_back(std::make_unique<unsigned char[]>(bbs::user_record_size));
-        copy_user_record(sorted_users.back().get(), bbs::user_table.record(i));
-    }
-    sort_by_level(sorted_users);
+    const std::vector<LevelEntry> sorted_users = users_by_level();
 
     frame::Pager pager(frame::open_pager_cmd, frame::pager_cmd, frame::open_pager_win, frame::pager_win,
-                print_overview_header);
-    for (const auto& record : sorted_users) {
+                       print_overview_header);
+    for (const LevelEntry& entry : sorted_users) {
         pager.begin_line();
-        print_overview_line(record.get(), *system);
+        print_overview_line(bbs::user_table.record(entry.position), *system);
     }
     pager.finish();
 }

@@ -2,14 +2,73 @@
 // command_win, and the key loop that leads to every user function.
 
 #include "bbs/bbs.h"
+#include "frame/pane.h"
+#include "frame/scoped_window.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "frame/pane.h"
 #include "users/users.h"
 
 namespace kzr::users {
 
 using namespace screen;
+
+std::int16_t selected_user = 0;
+std::int16_t user_page_turned = 0;
+
+namespace {
+
+// Two columns at 2 and 40, 16 names to a page, Up and Down a row of two.
+frame::Pane user_pane{
+    .table = bbs::user_table,
+    .name = bbs::user_field::name,
+    .page_size = 16,
+    .left_column = 2,
+    .right_column = 40,
+    .step = 2,
+    .bar_def = frame::user_bar_def,
+    .bar = frame::user_bar,
+    .open_bar = frame::open_user_bar,
+    .selected = selected_user,
+    .page_turned = user_page_turned,
+};
+
+// A failed report's notice stands in command_win until the next key.
+bool report_notice_shown = false;
+
+// One key of the list; false once it is `x`.
+bool act_on(int key) {
+    // The notice goes with the key, which then acts as it does on the list.
+    if (report_notice_shown) show_user_list_commands();
+    report_notice_shown = false;
+    if (user_pane.take_key(key)) return true;
+    switch (key) {
+    case 'f':
+        find_user();
+        win_use(frame::work_win);
+        win_clear();
+        user_pane.first_page();
+        user_pane.move(frame::move_first);
+        break;
+    case 'k':
+        report_notice_shown = !write_user_report();
+        break;
+    case 's':
+        level_overview();
+        break;
+    case 'v':
+        if (bbs::user_count == 0) break;  // no record to show
+        view_user();
+        show_user_list_commands();
+        break;
+    case 'x':
+        return false;
+    default:
+        break;
+    }
+    return true;
+}
+
+}  // namespace
 
 void show_user_list_commands() {
     win_use(frame::command_win);
@@ -19,85 +78,21 @@ void show_user_list_commands() {
     win_printf("                                  e(X)it");
 }
 
-namespace {
-
-void open_user_list() {
-    frame::open_user_bar();
-    win_use(frame::work_win);
-    win_clear();
-    // selected_user is 1 on entry, so the counter reads 1 / count.
-    frame::draw_pane_counter(frame::selected_user, bbs::user_count);
-    frame::user_pane_first_page();
-    frame::selected_user = 0;
-    frame::user_pane_fit_bar();
-    show_user_list_commands();
-}
-
-void extended_key() {
-    switch (read_key()) {
-    case key::up:
-        frame::user_pane_move(frame::move_up);
-        break;
-    case key::down:
-        frame::user_pane_move(frame::move_down);
-        break;
-    case key::left:
-        frame::user_pane_move(frame::move_left);
-        break;
-    case key::right:
-        frame::user_pane_move(frame::move_right);
-        break;
-    case key::page_up:
-        frame::user_pane_prev_page();
-        frame::user_pane_move(frame::move_page_top);
-        break;
-    case key::page_down:
-        frame::user_pane_next_page();
-        frame::user_pane_move(frame::move_page_top_if_turned);
-        break;
-    default:
-        break;
-    }
-}
-
-}  // namespace
-
 void user_list_screen() {
-    open_user_list();
-    bool leave = false;
-    while (!leave) {
-        switch (read_key()) {
-        case 'f':
-            find_user();
-            win_use(frame::work_win);
-            win_clear();
-            frame::user_pane_first_page();
-            frame::user_pane_move(frame::move_first);
-            break;
-        case 'k':
-            write_user_report();
-            break;
-        case 's':
-            level_overview();
-            break;
-        case 'v':
-            if (bbs::user_count == 0) break;  // no record to show
-            view_user();
-            show_user_list_commands();
-            break;
-        case 'x':
-            leave = true;
-            break;
-        case 0:
-            extended_key();
-            break;
-        default:
-            break;
+    {
+        const frame::ScopedWindow bar(user_pane.open_bar, user_pane.bar);
+        user_pane.start();
+        show_user_list_commands();
+        while (act_on(user_pane.wait_key())) {
         }
     }
-    win_close(frame::user_bar);
     frame::show_main_commands();
     frame::show_title();
+}
+
+void reset_users_state() {
+    selected_user = user_page_turned = 0;
+    report_notice_shown = false;
 }
 
 }  // namespace kzr::users

@@ -2,10 +2,10 @@
 // name as a title and twenty-six labelled values in two columns.
 
 #include "bbs/bbs.h"
+#include "frame/scoped_window.h"
 #include "frame/windows.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
-#include "frame/pane.h"
 #include "users/users.h"
 
 #include <array>
@@ -76,23 +76,20 @@ void print_value(const unsigned char* record, const DetailValue& value) {
     }
 }
 
-// Waits for a lower-case x; an extended key's scan code is read with its 0
-// so that it is never taken for a letter.
+// Waits for a lower-case x; an extended key is taken whole, so that its
+// scan code is never taken for a letter.
 void wait_for_x() {
-    for (;;) {
-        const int k = read_key();
-        if (k == 'x') return;
-        if (k == 0) read_key();
+    while (read_whole_key() != 'x') {
     }
 }
 
 }  // namespace
 
 void view_user() {
-    if (frame::selected_user < 0 || frame::selected_user >= bbs::user_count) return;  // no record there
-    const unsigned char* record = bbs::user_table.record(frame::selected_user);
+    if (selected_user < 0 || selected_user >= bbs::user_count) return;  // no record there
+    const unsigned char* record = bbs::user_table.record(selected_user);
 
-    frame::open_user_view_win();
+    const frame::ScopedWindow view(frame::open_user_view_win, frame::user_view_win);
     win_gotoxy(27, 2);
     win_printf("USER : ");
     win_put_text(bbs::field_text(record, uf::name));
@@ -110,7 +107,6 @@ void view_user() {
     win_clear();
     win_printf("                            e(X)it");
     wait_for_x();
-    win_close(frame::user_view_win);
 }
 
 }  // namespace kzr::users

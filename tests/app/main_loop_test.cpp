@@ -1,11 +1,12 @@
 // The main loop's f, m and u: each loads its table, runs its list, and
 // releases the table again; a file larger than its table is told on row 20.
 
+#include "app/main_menu.h"
+#include "areas/areas.h"
 #include "bbs/bbs.h"
 #include "bbs_writer.h"
-#include "app/main_menu.h"
 #include "support/harness.h"
-#include "frame/pane.h"
+#include "users/users.h"
 
 #include <string>
 #include <vector>
@@ -58,16 +59,28 @@ TEST_F(MainLoopTest, EachListReadsItsFileAnewAndReleasesItOnTheWayBack) {
     EXPECT_EQ(text_at(f[3], 65, 2, 8), "1 / 1   ");
     EXPECT_EQ(text_at(f[5], 65, 2, 8), "1 / 2   ");
     for (int k : {2, 4, 6}) EXPECT_EQ(text_row(f[k], 6).substr(0, 40), text_row(f[0], 6).substr(0, 40));
-    EXPECT_EQ(frame::selected_user, 0);  // in the user list again, on its first user
-    EXPECT_EQ(frame::selected_conference, 1);
-    EXPECT_EQ(frame::selected_file_area, 1);
+    EXPECT_EQ(users::selected_user, 0);  // in the user list again, on its first user
+    EXPECT_EQ(areas::selected_conference, 1);
+    EXPECT_EQ(areas::selected_file_area, 1);
     EXPECT_EQ(bbs::user_count, 3);
+}
 
-    // A user added between two visits shows on the second.
-    testing::reset_all();
-    node.write_users(users(4));
-    EXPECT_EQ(start("uxx"), 0);
-    EXPECT_EQ(text_at(frames()[1], 65, 2, 8), "1 / 4   ");
+// A user added to users.dat between two visits in one run shows on the
+// second.
+TEST_F(MainLoopTest, AUserAddedBetweenTwoVisitsShowsOnTheSecond) {
+    node.write_users(users(3));
+    std::string dir = node.path();
+    std::string name = "kzr";
+    char* argv[] = {name.data(), dir.data(), nullptr};
+    testing::HookedDisplay display(testing::parse_keys("uxuxx"), [&](int waits) {
+        if (waits == 2) node.write_users(users(4));
+    });
+    screen::set_display(&display);
+    EXPECT_EQ(kzr_main(2, argv), 0);
+    screen::set_display(nullptr);
+    ASSERT_EQ(display.frames.size(), 5u);
+    EXPECT_EQ(text_at(display.frames[1], 65, 2, 8), "1 / 3   ");
+    EXPECT_EQ(text_at(display.frames[3], 65, 2, 8), "1 / 4   ");
     EXPECT_TRUE(tables_empty());
 }
 

@@ -6,6 +6,7 @@
 #include "support/harness.h"
 #include "support/pictures.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,6 @@ using testing::colour_rows;
 using testing::main_screen;
 using testing::rows_equal;
 using testing::text_rows;
-
 
 // W: white on blue, the two main windows; '.': the start-up screen.
 const testing::Legend legend = {{make_attr(15, 1), 'W'}, {make_attr(7, 0), '.'}};
@@ -58,25 +58,42 @@ TEST_F(MainScreenTest, OnlyLowerCaseCommandsActAndExitLeavesABlankScreen) {
     EXPECT_TRUE(rows_equal(colour_rows(after, legend), std::vector<std::string>(25, std::string(80, '.'))));
 }
 
-TEST_F(MainScreenTest, WrongArgumentCountPrintsUsageAndOpensNoWindow) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "/m", "c"}}) {
-        ::testing::internal::CaptureStdout();
-        EXPECT_EQ(start(args, ""), 1);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), testing::usage_text);
-        EXPECT_EQ(screen::open_window_count(), 0);
-        EXPECT_TRUE(frames().empty());
-    }
+class WrongArgumentCount : public MainScreenTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(WrongArgumentCount, PrintsUsageAndOpensNoWindow) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(start(GetParam(), ""), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), testing::usage_text);
+    EXPECT_EQ(screen::open_window_count(), 0);
+    EXPECT_TRUE(frames().empty());
 }
 
-TEST_F(MainScreenTest, MonoOptionInEitherCaseAndOtherSecondArgumentsIgnored) {
-    const std::vector<std::pair<std::string, int>> cases = {{"/m", 1}, {"/M", 1}, {"/x", 0}, {"m", 0}};
-    for (const auto& [option, mono] : cases) {
-        testing::reset_all();
-        EXPECT_EQ(start({"/nowhere", option}, "x"), 0);
-        EXPECT_EQ(frame::mono_mode, mono) << option;
-        EXPECT_TRUE(rows_equal(text_rows(frames()[0]), main_screen));
-    }
+INSTANTIATE_TEST_SUITE_P(Arguments, WrongArgumentCount,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"a", "/m", "c"}),
+                         [](const auto& info) { return info.param.empty() ? "None" : "Three"; });
+
+struct OptionCase {
+    const char* name;
+    const char* option;
+    int mono;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.option; }
+
+class SecondArgument : public MainScreenTest, public ::testing::WithParamInterface<OptionCase> {};
+
+// "/m" in either case selects the mono bars; any other second argument is
+// accepted and changes nothing.
+TEST_P(SecondArgument, OnlyTheMonoOptionInEitherCaseCounts) {
+    EXPECT_EQ(start({"/nowhere", GetParam().option}, "x"), 0);
+    EXPECT_EQ(frame::mono_mode, GetParam().mono);
+    EXPECT_TRUE(rows_equal(text_rows(frames()[0]), main_screen));
 }
+
+INSTANTIATE_TEST_SUITE_P(Options, SecondArgument,
+                         ::testing::Values(OptionCase{"SmallM", "/m", 1}, OptionCase{"CapitalM", "/M", 1},
+                                           OptionCase{"OtherLetter", "/x", 0}, OptionCase{"NoSlash", "m", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kzr::app

@@ -8,9 +8,7 @@
 #include "bbs_writer.h"
 #include "frame/windows.h"
 #include "support/harness.h"
-#include "frame/pane.h"
 
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -52,7 +50,7 @@ const AreaKind conferences{
     &NodeDir::write_conference_access,
     bbs::load_conferences,
     &bbs::conferences_path,
-    &frame::selected_conference,
+    &areas::selected_conference,
     conference_list_screen,
     &bbs::conference_access_table,
     "║   Conference : Archives                                                      ║",
@@ -66,7 +64,7 @@ const AreaKind file_areas{
     &NodeDir::write_file_area_access,
     bbs::load_file_areas,
     &bbs::file_areas_path,
-    &frame::selected_file_area,
+    &areas::selected_file_area,
     file_area_list_screen,
     &bbs::file_area_access_table,
     "║   File Area : Archives                                                       ║",
@@ -320,22 +318,29 @@ std::vector<UserFields> numbered_users(int count) {
     return users;
 }
 
-TEST_P(AreaListTest, ThirteenFlaggedUsersFillOnePageAndAFourteenthTurnsIt) {
+std::vector<std::string> thirteen_names() {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 13; ++i) names.push_back("User " + std::to_string(i));
+    return names;
+}
+
+TEST_P(AreaListTest, ThirteenFlaggedUsersFillOnePage) {
     write_areas(nine_areas);
     node.write_users(numbered_users(14));
     write_access(0, std::vector<int>(13, 1));
     ASSERT_FALSE(enter("vk"));
     ASSERT_EQ(frames().size(), 3u);
-    std::vector<std::string> thirteen;
-    for (int i = 1; i <= 13; ++i) thirteen.push_back("User " + std::to_string(i));
-    EXPECT_EQ(pager_names(frames()[1]), thirteen);
+    EXPECT_EQ(pager_names(frames()[1]), thirteen_names());
     EXPECT_EQ(text_row(frames()[1], 22), "│                      Press a key to continue                                 │");
+}
 
-    testing::reset_all();
+TEST_P(AreaListTest, AFourteenthFlaggedUserTurnsThePage) {
+    write_areas(nine_areas);
+    node.write_users(numbered_users(14));
     write_access(0, std::vector<int>(14, 1));
     ASSERT_FALSE(enter("vkk"));
     ASSERT_EQ(frames().size(), 4u);
-    EXPECT_EQ(pager_names(frames()[1]), thirteen);
+    EXPECT_EQ(pager_names(frames()[1]), thirteen_names());
     EXPECT_EQ(text_row(frames()[1], 22), "│                      Press a key to continue                                 │");
     // A cleared page: the header again over the fourteenth user alone.
     EXPECT_EQ(text_row(frames()[2], 3), header_row(kind(), "General"));
@@ -357,22 +362,6 @@ TEST_P(AreaListTest, AMissingAccessFileGivesTheHeaderAndThePrompt) {
     EXPECT_EQ(rows[22], "│                      Press a key to continue                                 │");
 }
 
-// Runs a hook before each key is handed out, so that a file can change
-// while the list is open.
-class HookedDisplay : public testing::ScriptedDisplay {
-public:
-    HookedDisplay(std::vector<int> keys, std::function<void(int)> hook)
-        : ScriptedDisplay(std::move(keys)), hook_(std::move(hook)) {}
-    int wait_key() override {
-        hook_(waits_++);
-        return ScriptedDisplay::wait_key();
-    }
-
-private:
-    std::function<void(int)> hook_;
-    int waits_ = 0;
-};
-
 TEST_P(AreaListTest, EachViewReadsTheAccessFileAnew) {
     write_areas(nine_areas);
     node.write_users(seven_users);
@@ -383,7 +372,7 @@ TEST_P(AreaListTest, EachViewReadsTheAccessFileAnew) {
     *kind().selected = 1;
     kind().load_areas();
     std::vector<int> users_loaded;
-    HookedDisplay display(testing::parse_keys("vkvkx"), [&](int wait) {
+    testing::HookedDisplay display(testing::parse_keys("vkvkx"), [&](int wait) {
         users_loaded.push_back(bbs::user_count + kind().access_table->count);
         if (wait == 2) write_access(0, {0, 1, 1});
     });

@@ -1,9 +1,12 @@
-// Reading the fields of a record in place, and the words of the code fields.
+// Reading the fields of a record in place, the layouts of the user,
+// conference and file-area records, and the words of the code fields.
 
 #include "bbs_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kzr::bbs {
 namespace {
@@ -77,48 +80,134 @@ TEST(FieldText, AreaNamesRunToTheRecordsEnd) {
     EXPECT_EQ(field_text(writer::file_area_record("").data(), file_area_field::name), "");
 }
 
-// Every field the writer stores comes back through the decoder: the two
-// agree on the layout the whole team's fixtures rely on.
-TEST(UserRecord, WriterAndDecoderAgree) {
-    writer::UserFields u{.name = "Bj\x94rn Str\x94m", .password = "PW", .city = "G\x94teborg", .phone = "031-555",
-                       .birth_date = "01-02-60", .first_call = "02-03-94", .last_call = "03-04-96 12:34",
-                       .last_check = "03-05-96", .security_level = -7, .call_count = 1234, .time_remaining = 45,
-                       .last_conference = 12, .last_file_area = 10, .protocol = 3, .expert_mode = 2,
-                       .locked_out = 1, .deleted = 1, .calls_today = 4, .upload_count = 70000,
-                       .download_count = -5, .kb_uploaded = 123456, .kb_downloaded = 654321,
-                       .message_count = 99, .editor = 2, .multi_chat = 1, .wait_message_check = 1,
-                       .subscription_date = "12-31-99"};
-    const Bytes record = writer::user_record(u);
-    ASSERT_EQ(record.size(), 256u);
-    const unsigned char* r = record.data();
-    namespace f = user_field;
-    EXPECT_EQ(field_text(r, f::name), u.name);
-    EXPECT_EQ(field_text(r, f::password), u.password);
-    EXPECT_EQ(field_text(r, f::city), u.city);
-    EXPECT_EQ(field_text(r, f::phone), u.phone);
-    EXPECT_EQ(field_text(r, f::birth_date), u.birth_date);
-    EXPECT_EQ(field_text(r, f::first_call), u.first_call);
-    EXPECT_EQ(field_text(r, f::last_call), u.last_call);
-    EXPECT_EQ(field_text(r, f::last_check), u.last_check);
-    EXPECT_EQ(field_value(r, f::security_level), -7);
-    EXPECT_EQ(field_value(r, f::call_count), 1234);
-    EXPECT_EQ(field_value(r, f::time_remaining), 45);
-    EXPECT_EQ(field_value(r, f::last_conference), 12);
-    EXPECT_EQ(field_value(r, f::last_file_area), 10);
-    EXPECT_EQ(field_value(r, f::protocol), 3);
-    EXPECT_EQ(field_value(r, f::expert_mode), 2);
-    EXPECT_EQ(field_value(r, f::locked_out), 1);
-    EXPECT_EQ(field_value(r, f::deleted), 1);
-    EXPECT_EQ(field_value(r, f::calls_today), 4);
-    EXPECT_EQ(field_value(r, f::upload_count), 70000);
-    EXPECT_EQ(field_value(r, f::download_count), -5);
-    EXPECT_EQ(field_value(r, f::kb_uploaded), 123456);
-    EXPECT_EQ(field_value(r, f::kb_downloaded), 654321);
-    EXPECT_EQ(field_value(r, f::message_count), 99);
-    EXPECT_EQ(field_value(r, f::editor), 2);
-    EXPECT_EQ(field_value(r, f::multi_chat), 1);
-    EXPECT_EQ(field_value(r, f::wait_message_check), 1);
-    EXPECT_EQ(field_text(r, f::subscription_date), u.subscription_date);
+// ----------------------------------------------------- the record layouts
+//
+// Each record is written out by hand: every field's bytes at the offset
+// the record's layout gives, written here as numbers of their own, and
+// every field decoded through the program's constants. A text fills its
+// whole width with no NUL, so a field placed or sized wrong takes bytes of
+// its neighbour; the numbers differ in every byte, have their top bits set
+// where the sign matters, and the bytes no field covers are 0xEE.
+
+struct LayoutRow {
+    const char* name;
+    Field field;        // the program's
+    int offset;         // the layout's
+    Bytes stored;       // placed at offset
+    FieldKind kind;     // the layout's
+    std::string text;   // a text field's decoded value
+    std::int32_t value; // a number field's
+};
+
+std::string row_name(const ::testing::TestParamInfo<LayoutRow>& info) { return info.param.name; }
+void PrintTo(const LayoutRow& row, std::ostream* out) { *out << row.name << " at " << row.offset; }
+
+LayoutRow text_row(const char* name, Field field, int offset, int width, char fill) {
+    const std::string text(static_cast<std::size_t>(width), fill);
+    return {name, field, offset, Bytes(text.begin(), text.end()), FieldKind::text, text, 0};
+}
+
+LayoutRow number_row(const char* name, Field field, int offset, Bytes stored, FieldKind kind, std::int32_t value) {
+    return {name, field, offset, std::move(stored), kind, "", value};
+}
+
+namespace uf = user_field;
+constexpr FieldKind i16 = FieldKind::int16;
+constexpr FieldKind c16 = FieldKind::code16;
+constexpr FieldKind i32 = FieldKind::int32;
+
+// clang-format off
+const std::vector<LayoutRow> user_layout = {
+    text_row("name",                uf::name,                  0, 31, 'N'),
+    text_row("password",            uf::password,             31, 16, 'P'),
+    text_row("city",                uf::city,                 47, 31, 'C'),
+    text_row("phone",               uf::phone,                78, 13, 'T'),
+    text_row("birth_date",          uf::birth_date,           91,  9, 'B'),
+    text_row("first_call",          uf::first_call,          100,  9, 'F'),
+    text_row("last_call",           uf::last_call,           109, 15, 'L'),
+    text_row("last_check",          uf::last_check,          124,  9, '\x8E'),
+    number_row("security_level",    uf::security_level,      133, {0xFE, 0xFF}, i16, -2),
+    number_row("call_count",        uf::call_count,          135, {0x01, 0x02}, i16, 513),
+    number_row("time_remaining",    uf::time_remaining,      137, {0x03, 0x04}, i16, 1027),
+    number_row("last_conference",   uf::last_conference,     139, {0x05, 0x06}, i16, 1541),
+    number_row("last_file_area",    uf::last_file_area,      141, {0x07, 0x08}, i16, 2055),
+    number_row("protocol",          uf::protocol,            143, {0x09, 0x0A}, i16, 2569),
+    number_row("expert_mode",       uf::expert_mode,         145, {0x0B, 0x80}, c16, 32779),
+    number_row("locked_out",        uf::locked_out,          147, {0x0C, 0x81}, c16, 33036),
+    number_row("deleted",           uf::deleted,             149, {0x0D, 0xFF}, c16, 65293),
+    number_row("calls_today",       uf::calls_today,         151, {0x0E, 0x8F}, i16, -28914),
+    number_row("upload_count",      uf::upload_count,        165, {0x11, 0x12, 0x13, 0x14}, i32, 336794129),
+    number_row("download_count",    uf::download_count,      169, {0x21, 0x22, 0x23, 0xF4}, i32, -199024095),
+    number_row("kb_uploaded",       uf::kb_uploaded,         173, {0x31, 0x32, 0x33, 0x34}, i32, 875770417),
+    number_row("kb_downloaded",     uf::kb_downloaded,       177, {0x41, 0x42, 0x43, 0x44}, i32, 1145258561),
+    number_row("message_count",     uf::message_count,       181, {0x51, 0x52, 0x53, 0x54}, i32, 1414746705),
+    number_row("editor",            uf::editor,              185, {0x15, 0x80}, c16, 32789),
+    number_row("multi_chat",        uf::multi_chat,          187, {0x16, 0x81}, c16, 33046),
+    number_row("wait_message_check", uf::wait_message_check, 189, {0x17, 0xFE}, c16, 65047),
+    text_row("subscription_date",   uf::subscription_date,   191, 65, 'S'),
+};
+
+const std::vector<LayoutRow> conference_layout = {
+    number_row("marked", conference_field::marked, 10, {0x05, 0x80}, i16, -32763),
+    text_row("name",     conference_field::name,   14, 86, 'M'),
+};
+
+const std::vector<LayoutRow> file_area_layout = {
+    number_row("marked", file_area_field::marked,  4, {0x06, 0xFF}, i16, -250),
+    text_row("name",     file_area_field::name,    6, 506, 'A'),
+};
+// clang-format on
+
+constexpr unsigned char unread = 0xEE;
+
+// One record of the given size with every row's bytes in place.
+Bytes hand_written(const std::vector<LayoutRow>& layout, int size) {
+    Bytes record(static_cast<std::size_t>(size), unread);
+    for (const LayoutRow& row : layout)
+        std::copy(row.stored.begin(), row.stored.end(), record.begin() + row.offset);
+    return record;
+}
+
+void expect_decoded(const LayoutRow& row, const Bytes& record) {
+    const OddRecord odd(record);
+    EXPECT_EQ(row.field.kind, row.kind);
+    if (row.kind == FieldKind::text) {
+        EXPECT_EQ(field_text(odd.get(), row.field), row.text);
+    } else {
+        EXPECT_EQ(field_value(odd.get(), row.field), row.value);
+    }
+}
+
+class UserRecordLayout : public ::testing::TestWithParam<LayoutRow> {};
+class ConferenceRecordLayout : public ::testing::TestWithParam<LayoutRow> {};
+class FileAreaRecordLayout : public ::testing::TestWithParam<LayoutRow> {};
+
+TEST_P(UserRecordLayout, FieldDecodedFromItsOffset) {
+    expect_decoded(GetParam(), hand_written(user_layout, user_record_size));
+}
+TEST_P(ConferenceRecordLayout, FieldDecodedFromItsOffset) {
+    expect_decoded(GetParam(), hand_written(conference_layout, conference_record_size));
+}
+TEST_P(FileAreaRecordLayout, FieldDecodedFromItsOffset) {
+    expect_decoded(GetParam(), hand_written(file_area_layout, file_area_record_size));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, UserRecordLayout, ::testing::ValuesIn(user_layout), row_name);
+INSTANTIATE_TEST_SUITE_P(Fields, ConferenceRecordLayout, ::testing::ValuesIn(conference_layout), row_name);
+INSTANTIATE_TEST_SUITE_P(Fields, FileAreaRecordLayout, ::testing::ValuesIn(file_area_layout), row_name);
+
+// The hand-written user layout itself: its fields follow each other from
+// offset 0 to the end of the record, the twelve unread bytes at 153 the
+// one gap.
+TEST(UserRecordLayoutTable, FieldsTileTheRecord) {
+    int next = 0;
+    for (const LayoutRow& row : user_layout) {
+        SCOPED_TRACE(row.name);
+        if (next == 153) next += 12;
+        EXPECT_EQ(row.offset, next);
+        next = row.offset + static_cast<int>(row.stored.size());
+    }
+    EXPECT_EQ(next, user_record_size);
 }
 
 TEST(CodeWords, BothVariantsByteForByte) {

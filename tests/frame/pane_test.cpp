@@ -1,15 +1,14 @@
-// The list panes: where each move leaves the selection, the counter and the
-// bar, over small tables of users, conferences and file areas.
+// The list panes under their own list screens: where each key leaves the
+// selection, the counter and the bar, over small tables of users,
+// conferences and file areas.
 
+#include "areas/areas.h"
 #include "users/user_screens.h"
 
-#include <functional>
 #include <ostream>
 
 namespace kzr::users::test {
 namespace {
-
-using namespace frame;
 
 using testing::text_at;
 
@@ -75,45 +74,31 @@ const MoveCase move_cases[] = {
 };
 // clang-format on
 
-using frame::WindowDef;
-using frame::WindowHandle;
-
-// The calls of one pane, in the order a list screen makes them.
-struct PaneCalls {
-    void (*open_bar)();
-    WindowHandle* bar;
-    WindowDef* bar_def;
+// Where a pane's bar, selection and names are kept.
+struct PaneParts {
+    frame::WindowDef* bar_def;
     std::int16_t* selected;
-    void (*first_page)();
-    void (*prev_page)();
-    void (*next_page)();
-    void (*move)(std::int16_t);
-    void (*fit_bar)();
     bbs::RecordTable* table;
     bbs::Field name;
 };
 
-PaneCalls calls_of(Pane pane) {
+PaneParts parts_of(Pane pane) {
     switch (pane) {
     case Pane::user:
-        return {frame::open_user_bar, &frame::user_bar, &frame::user_bar_def, &selected_user,
-                user_pane_first_page, user_pane_prev_page, user_pane_next_page, user_pane_move,
-                user_pane_fit_bar, &bbs::user_table, bbs::user_field::name};
+        return {&frame::user_bar_def, &selected_user, &bbs::user_table, bbs::user_field::name};
     case Pane::conference:
-        return {frame::open_conference_bar, &frame::conference_bar, &frame::conference_bar_def,
-                &selected_conference, conference_pane_first_page, conference_pane_prev_page,
-                conference_pane_next_page, conference_pane_move, conference_pane_fit_bar,
-                &bbs::conference_table, bbs::conference_field::name};
+        return {&frame::conference_bar_def, &areas::selected_conference, &bbs::conference_table,
+                bbs::conference_field::name};
     case Pane::file_area:
         break;
     }
-    return {frame::open_file_area_bar, &frame::file_area_bar, &frame::file_area_bar_def, &selected_file_area,
-            file_area_pane_first_page, file_area_pane_prev_page, file_area_pane_next_page, file_area_pane_move,
-            file_area_pane_fit_bar, &bbs::file_area_table, bbs::file_area_field::name};
+    return {&frame::file_area_bar_def, &areas::selected_file_area, &bbs::file_area_table,
+            bbs::file_area_field::name};
 }
 
 class PaneTest : public UserScreenTest {
 protected:
+    // The table loaded and the selection at 1, as the main loop leaves them.
     void load(Pane pane, int count) {
         if (pane == Pane::user) {
             enter(numbered_users(count));
@@ -129,40 +114,24 @@ protected:
             node.write_file_areas(areas);
             bbs::load_file_areas();
         }
+        *parts_of(pane).selected = 1;
         frame::open_command_win();
         frame::open_work_win();
     }
 
-    // A list screen reduced to its pane: the opening, then the arrows and
-    // the page keys until the script ends. The user pane runs under the
-    // user list screen itself.
+    // The pane's own list screen on the keys, until the script ends.
     void drive(Pane pane, std::string_view keys) {
-        if (pane == Pane::user) {
+        switch (pane) {
+        case Pane::user:
             list(keys);
             return;
+        case Pane::conference:
+            run(keys, areas::conference_list_screen);
+            return;
+        case Pane::file_area:
+            run(keys, areas::file_area_list_screen);
+            return;
         }
-        const PaneCalls c = calls_of(pane);
-        run(keys, [&] {
-            *c.selected = 1;
-            c.open_bar();
-            screen::win_use(frame::work_win);
-            screen::win_clear();
-            draw_pane_counter(*c.selected, c.table->count);
-            c.first_page();
-            *c.selected = 0;
-            c.fit_bar();
-            for (;;) {
-                if (screen::read_key() != 0) continue;
-                switch (screen::read_key()) {
-                case screen::key::up: c.move(move_up); break;
-                case screen::key::down: c.move(move_down); break;
-                case screen::key::left: c.move(move_left); break;
-                case screen::key::right: c.move(move_right); break;
-                case screen::key::page_up: c.prev_page(); c.move(move_page_top); break;
-                case screen::key::page_down: c.next_page(); c.move(move_page_top_if_turned); break;
-                }
-            }
-        });
     }
 };
 
@@ -190,7 +159,7 @@ TEST_P(PaneMoves, LeaveSelectionCounterAndBarInPlace) {
     const MoveCase& c = GetParam();
     load(c.pane, c.count);
     drive(c.pane, c.keys);
-    const PaneCalls calls = calls_of(c.pane);
+    const PaneParts calls = parts_of(c.pane);
 
     EXPECT_EQ(*calls.selected, c.index);
     const screen::Grid& g = last_frame();
@@ -221,7 +190,7 @@ TEST_P(EmptyPane, ShowsZeroOfZeroNoNameAndNoBar) {
         EXPECT_EQ(bar_cells(g, make_attr(15, 5)).cells, 0);
         for (int y = 3; y <= 18; ++y) EXPECT_EQ(text_at(g, 1, y, 60), std::string(60, ' ')) << "row " << y;
     }
-    const PaneCalls calls = calls_of(GetParam());
+    const PaneParts calls = parts_of(GetParam());
     EXPECT_EQ(*calls.selected, 0);
     EXPECT_EQ(calls.bar_def->x1, GetParam() == Pane::user ? 2 : 4);
     EXPECT_EQ(calls.bar_def->y1, 3);

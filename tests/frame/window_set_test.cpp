@@ -11,22 +11,25 @@ using screen::make_attr;
 
 class WindowSetTest : public testing::ScreenTest {};
 
-TEST_F(WindowSetTest, BarsAreBlackOnLightGreyOnlyInMonoMode) {
-    for (int mono : {0, 1}) {
-        testing::reset_all();
-        mono_mode = mono;
-        open_work_win();
-        open_user_bar();
-        open_find_win();
-        const screen::Grid g = screen::compose();
-        EXPECT_EQ(g.at(2, 3).attr, mono ? make_attr(0, 7) : make_attr(15, 5));
-        EXPECT_EQ(g.at(1, 2).attr, make_attr(15, 1));   // work_win
-        EXPECT_EQ(g.at(20, 9).attr, make_attr(1, 7));   // find_win's frame
-        EXPECT_EQ(g.at(20, 9).ch, 0xDA);
-        EXPECT_EQ(g.at(34, 3).attr, mono ? make_attr(0, 7) : make_attr(15, 5));
-        EXPECT_EQ(g.at(35, 3).attr, make_attr(15, 1));
-    }
+class BarColours : public WindowSetTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BarColours, AreBlackOnLightGreyOnlyInMonoMode) {
+    const int mono = GetParam();
+    mono_mode = mono;
+    open_work_win();
+    open_user_bar();
+    open_find_win();
+    const screen::Grid g = screen::compose();
+    EXPECT_EQ(g.at(2, 3).attr, mono ? make_attr(0, 7) : make_attr(15, 5));
+    EXPECT_EQ(g.at(1, 2).attr, make_attr(15, 1));   // work_win
+    EXPECT_EQ(g.at(20, 9).attr, make_attr(1, 7));   // find_win's frame
+    EXPECT_EQ(g.at(20, 9).ch, 0xDA);
+    EXPECT_EQ(g.at(34, 3).attr, mono ? make_attr(0, 7) : make_attr(15, 5));
+    EXPECT_EQ(g.at(35, 3).attr, make_attr(15, 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, BarColours, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Mono" : "Colour"; });
 
 TEST_F(WindowSetTest, RefillingTheSharedDefinitionLeavesOpenWindowsAlone) {
     open_work_win();

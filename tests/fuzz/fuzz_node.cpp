@@ -50,6 +50,12 @@ void ScratchNode::write(std::string_view relative, const Bytes& bytes) const {
     if (!out) fail("cannot write a file of the scratch node directory");
 }
 
+void ScratchNode::remove(std::string_view relative) const {
+    std::error_code error;
+    fs::remove_all(fs::path(path_) / relative, error);
+    if (error) fail("cannot remove a file of the scratch node directory");
+}
+
 void ScratchNode::make_directory(std::string_view relative) const {
     std::error_code error;
     fs::create_directories(fs::path(path_) / relative, error);
@@ -128,7 +134,10 @@ void write_file_entry(Bytes& out, const FileEntry& entry) {
     }
 }
 
+// Two access entries may name the same file (the same kind and area): the
+// later one replaces whatever the earlier placed there, file or directory.
 void place(const ScratchNode& node, const std::string& relative, const FileEntry& entry) {
+    node.remove(relative);
     switch (entry.kind) {
     case FileEntry::Kind::absent:
         return;

@@ -34,6 +34,8 @@ public:
     // making its directory when missing.
     void write(std::string_view relative, const Bytes& bytes) const;
     void make_directory(std::string_view relative) const;
+    // Removes a file or a directory with all it holds; nothing when absent.
+    void remove(std::string_view relative) const;
 
 private:
     std::string path_;

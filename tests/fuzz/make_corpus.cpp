@@ -2,8 +2,8 @@
 // DIR/loaders and DIR/program (tests/fuzz/corpus in the checkout). The
 // seeds are small BBS files of each kind, and node directories with key
 // scripts that walk every screen, including tables past their limits,
-// names in capitals, a directory in place of users.dat and a terminal
-// that is made too small and big again.
+// names in capitals, a directory in place of users.dat, two access entries
+// naming one file and a terminal that is made too small and big again.
 
 #include "fuzz_node.h"
 
@@ -21,6 +21,7 @@
 namespace {
 
 using kzr::fuzz::Bytes;
+using kzr::fuzz::FileEntry;
 using kzr::fuzz::ProgramInput;
 using kzr::writer::AreaFields;
 using kzr::writer::UserFields;
@@ -197,7 +198,7 @@ Bytes odd_keys() {
     fz::add_resize(k, 80, 25);
     fz::add_keys(k, "uvs fx");
     k.push_back(key::enter);
-    fz::add_keys(k, "k x");  // the report cannot be written: a key goes back
+    fz::add_keys(k, "k x");  // the report cannot be written: its notice stands until the space
     fz::add_keys(k, "m");
     fz::add_resize(k, 40, 10);
     fz::add_keys(k, "x");  // lost
@@ -263,6 +264,18 @@ Bytes empty_keys() {
     return k;
 }
 
+// Two access entries naming one file, F0006.usr: a directory first, then a
+// file of one byte in its place. No keys: the way out alone.
+ProgramInput same_access_file_node() {
+    ProgramInput in;
+    FileEntry directory;
+    directory.kind = FileEntry::Kind::directory;
+    in.access = {{'F', 5, directory}, {'F', 5, fz::data_file(wr::bytes("x", 1))}};
+    return in;
+}
+
+Bytes no_keys() { return {}; }
+
 void program_seeds(const std::filesystem::path& dir) {
     struct Seed {
         const char* name;
@@ -276,6 +289,7 @@ void program_seeds(const std::filesystem::path& dir) {
         {"odd-node", odd_node, odd_keys},
         {"mono-find", mono_find_node, mono_find_keys},
         {"empty-node", empty_node, empty_keys},
+        {"same-access-file", same_access_file_node, no_keys},
     };
     for (const Seed& seed : seeds) {
         ProgramInput input = seed.node();

@@ -9,13 +9,15 @@
 // 80 x 25 makes the terminal too small, and while it is, the terminal shows
 // only its notice and every key is lost.
 
+#include "areas/areas.h"
+#include "frame/pane.h"
 #include "fuzz_node.h"
+#include "users/users.h"
 
 #include "bbs/bbs.h"
 #include "app/main_menu.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
-#include "frame/pane.h"
 
 #include <array>
 #include <cstdio>
@@ -45,6 +47,8 @@ void reset_program_state() {
     frame::reset_frame_state();
     bbs::reset_bbs_state();
     frame::reset_pane_state();
+    users::reset_users_state();
+    areas::reset_areas_state();
 }
 
 bool row_starts_with(const screen::Grid& grid, int row, std::string_view text) {

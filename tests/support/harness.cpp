@@ -1,9 +1,11 @@
 #include "support/harness.h"
 
+#include "areas/areas.h"
 #include "bbs/bbs.h"
+#include "frame/pane.h"
 #include "frame/windows.h"
 #include "screen/cp437.h"
-#include "frame/pane.h"
+#include "users/users.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +18,8 @@ void reset_all() {
     frame::reset_frame_state();
     bbs::reset_bbs_state();
     frame::reset_pane_state();
+    users::reset_users_state();
+    areas::reset_areas_state();
 }
 
 int ScriptedDisplay::wait_key() {
@@ -35,18 +39,18 @@ std::vector<int> parse_keys(std::string_view script) {
         {"End", screen::extended_key(screen::key::end)},
         {"Ins", screen::extended_key(screen::key::insert)},
         {"Del", screen::extended_key(screen::key::del)},
-        {"F1", screen::extended_key(0x3B)},
-        {"F2", screen::extended_key(0x3C)},
-        {"F3", screen::extended_key(0x3D)},
-        {"F4", screen::extended_key(0x3E)},
-        {"F5", screen::extended_key(0x3F)},
-        {"F6", screen::extended_key(0x40)},
-        {"F7", screen::extended_key(0x41)},
-        {"F8", screen::extended_key(0x42)},
-        {"F9", screen::extended_key(0x43)},
-        {"F10", screen::extended_key(0x44)},
-        {"F11", screen::extended_key(0x85)},
-        {"F12", screen::extended_key(0x86)},
+        {"F1", screen::extended_key(screen::key::f1)},
+        {"F2", screen::extended_key(screen::key::f2)},
+        {"F3", screen::extended_key(screen::key::f3)},
+        {"F4", screen::extended_key(screen::key::f4)},
+        {"F5", screen::extended_key(screen::key::f5)},
+        {"F6", screen::extended_key(screen::key::f6)},
+        {"F7", screen::extended_key(screen::key::f7)},
+        {"F8", screen::extended_key(screen::key::f8)},
+        {"F9", screen::extended_key(screen::key::f9)},
+        {"F10", screen::extended_key(screen::key::f10)},
+        {"F11", screen::extended_key(screen::key::f11)},
+        {"F12", screen::extended_key(screen::key::f12)},
         {"Enter", screen::key::enter},
         {"Esc", screen::key::escape},
         {"Bs", screen::key::backspace},

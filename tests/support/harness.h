@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@
 namespace kzr::testing {
 
 // Puts every layer back to its start-up state: the screen model, the window
-// set and main-screen globals, the tables, the pane variables.
+// set and main-screen globals, the tables, the pane variables and the
+// lists' selections.
 void reset_all();
 
 // Thrown by ScriptedDisplay when a screen waits for a key the script lacks.
@@ -39,6 +41,22 @@ public:
 private:
     std::vector<int> keys_;
     std::size_t next_ = 0;
+};
+
+// Runs a hook before each key is handed out, with the count of keys handed
+// out before it, so that a file can change while a screen is open.
+class HookedDisplay : public ScriptedDisplay {
+public:
+    HookedDisplay(std::vector<int> keys, std::function<void(int)> hook)
+        : ScriptedDisplay(std::move(keys)), hook_(std::move(hook)) {}
+    int wait_key() override {
+        hook_(waits_++);
+        return ScriptedDisplay::wait_key();
+    }
+
+private:
+    std::function<void(int)> hook_;
+    int waits_ = 0;
 };
 
 // The grid's rows as UTF-8 text, trailing blanks kept: 25 rows of 80 glyphs.

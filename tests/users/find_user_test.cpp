@@ -3,6 +3,8 @@
 
 #include "user_screens.h"
 
+#include <ostream>
+
 namespace kzr::users::test {
 namespace {
 
@@ -132,18 +134,17 @@ TEST_F(FindUserTest, ShowsAMatchAsStoredWithItsCommandLine) {
     }));
 }
 
-TEST_F(FindUserTest, FindsTheSameUsersInTableOrderWhateverTheCase) {
-    const std::vector<std::string> names = {"John SMITH", "Ann", "Smithers", "Zoe", "blacksmith", "Smit"};
-    const std::vector<std::string> expected = {"John SMITH", "Smithers", "blacksmith"};
-    for (const char* typed : {"smith", "SMITH", "sMiTh"}) {
-        SCOPED_TRACE(typed);
-        enter(named_users(names));
-        ASSERT_FALSE(list(std::string("f") + typed + "<Enter>ccc"));
-        EXPECT_EQ(matches_shown(), expected);
-        expect_list_on_first_user();
-        testing::reset_all();
-    }
+class FindWhateverTheCase : public FindUserTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FindWhateverTheCase, FindsTheSameUsersInTableOrder) {
+    enter(named_users({"John SMITH", "Ann", "Smithers", "Zoe", "blacksmith", "Smit"}));
+    ASSERT_FALSE(list(std::string("f") + GetParam() + "<Enter>ccc"));
+    EXPECT_EQ(matches_shown(), (std::vector<std::string>{"John SMITH", "Smithers", "blacksmith"}));
+    expect_list_on_first_user();
 }
+
+INSTANTIATE_TEST_SUITE_P(Typed, FindWhateverTheCase, ::testing::Values("smith", "SMITH", "sMiTh"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(FindUserTest, EnterAloneMatchesEveryUser) {
     enter(numbered_users(4));
@@ -156,7 +157,7 @@ TEST_F(FindUserTest, OnlyLowerCaseCommandsActAtAMatch) {
     enter(named_users({"Smith", "Smithers"}));
     ASSERT_FALSE(list("fsmith<Enter>CVX<Enter><Up><PgDn><Esc>1"));
     EXPECT_EQ(matches_shown(), std::vector<std::string>{"Smith"});
-    EXPECT_TRUE(screen::window_is_open(frame::find_win));
+    EXPECT_EQ(text_at(last_frame(), 20, 9, 2), "┌─") << "the box is still open";
     EXPECT_EQ(testing::text_row(last_frame(), 22), match_commands);
 }
 
@@ -175,30 +176,34 @@ TEST_F(FindUserTest, XAtAMatchEndsTheSearchSilently) {
     expect_list_on_first_user();
 }
 
+struct NoMatchCase {
+    const char* name;
+    std::vector<std::string> names;
+    const char* keys;
+};
+
+void PrintTo(const NoMatchCase& c, std::ostream* out) { *out << c.keys; }
+
+class NoMatch : public FindUserTest, public ::testing::WithParamInterface<NoMatchCase> {};
+
 // No key is awaited once the search has failed: the box is gone when the
 // list waits for its next key.
-TEST_F(FindUserTest, NoMatchClosesTheBoxAtOnce) {
-    struct Case {
-        std::vector<std::string> names;
-        const char* keys;
-    };
-    const Case cases[] = {
-        {{"Ann", "Bob"}, "fzed<Enter>"},
-        {{"Ann", "Bob"}, "fAnn and Bob together<Enter>"},
-        {{}, "f<Enter>"},
-        {{}, "fann<Enter>"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        enter(named_users(c.names));
-        EXPECT_TRUE(list(std::string(c.keys) + "x"));
-        EXPECT_TRUE(matches_shown().empty());
-        EXPECT_EQ(testing::text_row(last_frame(), 22), list_commands);
-        EXPECT_EQ(text_at(last_frame(), 20, 9, 36), std::string(36, ' ')) << "the box is closed";
-        EXPECT_FALSE(screen::window_is_open(frame::find_win));
-        testing::reset_all();
-    }
+TEST_P(NoMatch, ClosesTheBoxAtOnce) {
+    enter(named_users(GetParam().names));
+    EXPECT_TRUE(list(std::string(GetParam().keys) + "x"));
+    EXPECT_TRUE(matches_shown().empty());
+    EXPECT_EQ(testing::text_row(last_frame(), 22), list_commands);
+    EXPECT_EQ(text_at(last_frame(), 20, 9, 36), std::string(36, ' ')) << "the box is closed";
+    EXPECT_FALSE(screen::window_is_open(frame::find_win));
 }
+
+INSTANTIATE_TEST_SUITE_P(Searches, NoMatch,
+                         ::testing::Values(NoMatchCase{"Nobody", {"Ann", "Bob"}, "fzed<Enter>"},
+                                           NoMatchCase{"LongerThanEveryName", {"Ann", "Bob"},
+                                                       "fAnn and Bob together<Enter>"},
+                                           NoMatchCase{"EnterOnAnEmptyTable", {}, "f<Enter>"},
+                                           NoMatchCase{"TextOnAnEmptyTable", {}, "fann<Enter>"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kzr::users::test

@@ -10,9 +10,9 @@
 #include "users/users.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,31 +117,39 @@ TEST_F(LevelOverviewTest, ListsLevelsHighestFirstWithMarksAndPaddedNames) {
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(3), bbs::user_field::name), "Dave Dunn");
 }
 
-TEST_F(LevelOverviewTest, EqualLevelsKeepTheOrderTheExchangesLeave) {
-    struct Case {
-        std::vector<UserFields> users;
-        std::vector<std::string> listed;
-    };
-    const std::vector<Case> cases = {
-        // The first pass exchanges A with C; B and A are never exchanged.
-        {{user("A", 10), user("B", 10), user("C", 20)}, {"C", "B", "A"}},
-        {{user("A", 5), user("B", 7), user("C", 9)}, {"C", "B", "A"}},
-        {{user("A", 10), user("B", 10)}, {"A", "B"}},
-        // FF FF is -1: below level 0.
-        {{user("A", 0), user("B", -1), user("C", 3)}, {"C", "A", "B"}},
-        {{user("A", -1), user("B", -32768), user("C", 32767), user("D", 0)}, {"C", "D", "A", "B"}},
-    };
-    for (const Case& c : cases) {
-        testing::reset_all();
-        node.write_system_data(100, 10);
-        load(c.users);
-        overview("k");
-        EXPECT_EQ(listed_names(last_frame()), c.listed);
-    }
+struct OrderCase {
+    const char* name;
+    std::vector<UserFields> users;
+    std::vector<std::string> listed;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
+class EqualLevels : public LevelOverviewTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(EqualLevels, KeepTheOrderTheExchangesLeave) {
+    node.write_system_data(100, 10);
+    load(GetParam().users);
+    overview("k");
+    EXPECT_EQ(listed_names(last_frame()), GetParam().listed);
 }
 
-// The exchange sort as it has always been done: record contents copied
-// through a spare block with copy_user_record.
+INSTANTIATE_TEST_SUITE_P(
+    Users, EqualLevels,
+    ::testing::Values(
+        // The first pass exchanges A with C; B and A are never exchanged.
+        OrderCase{"TiedPairBehindAHigherLevel", {user("A", 10), user("B", 10), user("C", 20)}, {"C", "B", "A"}},
+        OrderCase{"Rising", {user("A", 5), user("B", 7), user("C", 9)}, {"C", "B", "A"}},
+        OrderCase{"TiedPairAlone", {user("A", 10), user("B", 10)}, {"A", "B"}},
+        // FF FF is -1: below level 0.
+        OrderCase{"MinusOneBelowZero", {user("A", 0), user("B", -1), user("C", 3)}, {"C", "A", "B"}},
+        OrderCase{"SixteenBitExtremes",
+                  {user("A", -1), user("B", -32768), user("C", 32767), user("D", 0)},
+                  {"C", "D", "A", "B"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The exchange sort written out literally: record contents copied through
+// a spare block with copy_user_record.
 void exchange_sort_by_copying(std::vector<std::vector<unsigned char>>& records) {
     std::vector<unsigned char> spare(bbs::user_record_size);
     const std::size_t n = records.size();
@@ -159,28 +167,29 @@ void exchange_sort_by_copying(std::vector<std::vector<unsigned char>>& records) 
         }
 }
 
-// Sorts the same random records both ways and compares every byte.
+// Sorts the same random records both ways and compares every byte: the
+// records copied through the spare, and the records the sorted pairs name.
 void expect_same_order(std::mt19937& random, std::size_t count, const std::vector<std::int16_t>& levels) {
     std::uniform_int_distribution<std::size_t> pick(0, levels.size() - 1);
-    std::vector<std::vector<unsigned char>> copies;
-    std::vector<std::unique_ptr<unsigned char[]>> blocks;
+    std::vector<std::vector<unsigned char>> records;
+    std::vector<LevelEntry> entries;
     for (std::size_t i = 0; i < count; ++i) {
+        const std::int16_t level = levels[pick(random)];
         std::string name = "U";
         name += std::to_string(i);
-        writer::Bytes record = writer::user_record(user(name, levels[pick(random)]));
-        copies.push_back(record);
-        blocks.push_back(std::make_unique<unsigned char[]>(bbs::user_record_size));
-        std::memcpy(blocks.back().get(), record.data(), record.size());
+        records.push_back(writer::user_record(user(name, level)));
+        entries.push_back({level, static_cast<std::int16_t>(i)});
     }
+    std::vector<std::vector<unsigned char>> copies = records;
     exchange_sort_by_copying(copies);
-    sort_by_level(blocks);
-    ASSERT_EQ(blocks.size(), copies.size());
+    sort_by_level(entries);
+    ASSERT_EQ(entries.size(), copies.size());
     for (std::size_t i = 0; i < count; ++i)
-        ASSERT_EQ(std::memcmp(blocks[i].get(), copies[i].data(), bbs::user_record_size), 0)
+        ASSERT_EQ(records[static_cast<std::size_t>(entries[i].position)], copies[i])
             << "position " << i << " of " << count;
 }
 
-TEST(LevelOrderTest, ExchangingBlocksGivesTheOrderOfCopyingRecords) {
+TEST(LevelOrderTest, ExchangingLevelPairsGivesTheOrderOfCopyingRecords) {
     std::mt19937 random(1996);
     // Few distinct levels make many ties, which is where the order is subtle.
     const std::vector<std::vector<std::int16_t>> level_sets = {
@@ -198,51 +207,54 @@ TEST(LevelOrderTest, TwoThousandUsersSortAtOnce) {
     std::mt19937 random(2000);
     const auto start = std::chrono::steady_clock::now();
     expect_same_order(random, 2000, {5, 10, 20, 100});
-    // The record-copying reference dominates; the block exchange is far
-    // below it. Generous enough for a loaded machine and the sanitizers.
+    // The record-copying reference dominates; the exchanges of pairs are
+    // far below it. Generous enough for a loaded machine and the sanitizers.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
-TEST_F(LevelOverviewTest, MarksComeOnlyFromLevelsTheSystemFileHolds) {
-    struct Case {
-        std::optional<std::size_t> file_length;  // none: no sysdat1.dat
-        std::int16_t sysop_level;
-        std::int16_t new_user_level;
-        std::int16_t level;
-        const char* mark;
-    };
-    const std::vector<Case> cases = {
-        {256, 100, 10, 100, " ! Sysop Level"},
-        {256, 100, 10, 255, " ! Sysop Level"},
-        {256, 100, 10, 10, " ! New user Level"},
-        {256, 100, 10, 20, ""},
-        {256, 100, 100, 100, " ! Sysop Level"},
-        // Without the file no level is known: no level 0 compares with anything.
-        {std::nullopt, 0, 0, 0, ""},
-        {std::nullopt, 0, 0, 100, ""},
-        // 113 bytes hold the sysop level but only half of the new-user level.
-        {113, 100, 10, 100, " ! Sysop Level"},
-        {114, 100, 10, 10, ""},
-        {114, 100, 0, 0, ""},
-        {115, 100, 10, 10, " ! New user Level"},
-        // One byte of the sysop level is not enough either.
-        {112, 0, 10, 0, ""},
-        {0, 0, 0, 0, ""},
-    };
-    for (const Case& c : cases) {
-        testing::reset_all();
-        std::remove(node.file("sysdat1.dat").c_str());
-        if (c.file_length) node.write_system_data(c.sysop_level, c.new_user_level, *c.file_length);
-        load({user("Zed", c.level)});
-        overview("k");
-        const std::string expected = "║    Zed                              : Sec Level -> " +
-                                     std::to_string(c.level) + c.mark;
-        const std::string row = pager_row(last_frame(), 4);
-        EXPECT_EQ(row.substr(0, row.find_last_not_of(" ║") + 1), expected)
-            << "file of " << (c.file_length ? std::to_string(*c.file_length) : "none") << " bytes, level "
-            << c.level;
-    }
+struct MarkCase {
+    std::optional<std::size_t> file_length;  // none: no sysdat1.dat
+    std::int16_t sysop_level;
+    std::int16_t new_user_level;
+    std::int16_t level;
+    const char* mark;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* out) {
+    *out << "file of " << (c.file_length ? std::to_string(*c.file_length) : "none") << " bytes, levels "
+         << c.sysop_level << " and " << c.new_user_level << ", user level " << c.level;
 }
+
+class Marks : public LevelOverviewTest, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(Marks, ComeOnlyFromLevelsTheSystemFileHolds) {
+    const MarkCase& c = GetParam();
+    if (c.file_length) node.write_system_data(c.sysop_level, c.new_user_level, *c.file_length);
+    load({user("Zed", c.level)});
+    overview("k");
+    const std::string expected = "║    Zed                              : Sec Level -> " +
+                                 std::to_string(c.level) + c.mark;
+    const std::string row = pager_row(last_frame(), 4);
+    EXPECT_EQ(row.substr(0, row.find_last_not_of(" ║") + 1), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemFiles, Marks, ::testing::Values(
+    MarkCase{256, 100, 10, 100, " ! Sysop Level"},
+    MarkCase{256, 100, 10, 255, " ! Sysop Level"},
+    MarkCase{256, 100, 10, 10, " ! New user Level"},
+    MarkCase{256, 100, 10, 20, ""},
+    MarkCase{256, 100, 100, 100, " ! Sysop Level"},
+    // Without the file no level is known: no level 0 compares with anything.
+    MarkCase{std::nullopt, 0, 0, 0, ""},
+    MarkCase{std::nullopt, 0, 0, 100, ""},
+    // 113 bytes hold the sysop level but only half of the new-user level.
+    MarkCase{113, 100, 10, 100, " ! Sysop Level"},
+    MarkCase{114, 100, 10, 10, ""},
+    MarkCase{114, 100, 0, 0, ""},
+    MarkCase{115, 100, 10, 10, " ! New user Level"},
+    // One byte of the sysop level is not enough either.
+    MarkCase{112, 0, 10, 0, ""},
+    MarkCase{0, 0, 0, 0, ""}));
 
 std::vector<UserFields> numbered_users(int count) {
     std::vector<UserFields> users;
@@ -251,7 +263,7 @@ std::vector<UserFields> numbered_users(int count) {
     return users;
 }
 
-TEST_F(LevelOverviewTest, ThirteenUsersFillOnePageAndTheFourteenthStartsAnother) {
+TEST_F(LevelOverviewTest, ThirteenUsersFillOnePage) {
     node.write_system_data(200, 1);
     load(numbered_users(13));
     overview("k");
@@ -259,8 +271,10 @@ TEST_F(LevelOverviewTest, ThirteenUsersFillOnePageAndTheFourteenthStartsAnother)
     EXPECT_EQ(listed_names(frames()[0]).size(), 13u);
     EXPECT_EQ(pager_row(frames()[0], 16), "║    User 13                          : Sec Level -> 88                        ║");
     EXPECT_EQ(text_row(frames()[0], 22), prompt_row);
+}
 
-    testing::reset_all();
+TEST_F(LevelOverviewTest, TheFourteenthUserStartsAnotherPage) {
+    node.write_system_data(200, 1);
     load(numbered_users(14));
     overview("kk");
     ASSERT_EQ(frames().size(), 2u);
@@ -315,7 +329,7 @@ TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
     load({user("Low", 5), user("High", 90), user("Mid", 50)});
     frame::open_command_win();
     frame::open_work_win();
-    frame::selected_user = 1;
+    selected_user = 1;
     // The bar moved to High, the overview, then the list again.
     ASSERT_FALSE(run("<Right>s" "k", [] { user_list_screen(); }));
     ASSERT_EQ(frames().size(), 4u);
@@ -324,7 +338,7 @@ TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
     const screen::Grid& after = frames()[3];
     for (int y = 0; y < screen::screen_rows; ++y)
         for (int x = 0; x < screen::screen_cols; ++x) ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
-    EXPECT_EQ(frame::selected_user, 1);
+    EXPECT_EQ(selected_user, 1);
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(0), bbs::user_field::name), "Low");
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(2), bbs::user_field::name), "Mid");
 }

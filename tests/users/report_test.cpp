@@ -1,12 +1,18 @@
-// Keep List: the report byte for byte, its replacement of the old one, and
-// what the sysop sees when it cannot be written.
+// Keep List: the report byte for byte, to a file and to a descriptor, its
+// replacement of the old one (permissions, owner, a directory it may not
+// write into), and what the sysop sees when it cannot be written.
 
 #include "user_screens.h"
 
+#include "users/report.h"
+
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -17,6 +23,7 @@ namespace fs = std::filesystem;
 using testing::text_at;
 
 const std::string rule(52, '\xC4');
+constexpr uid_t nobody = 65534;
 
 std::string header() {
     return "                              Version - v1.2\r\n"
@@ -244,36 +251,183 @@ TEST_F(ReportTest, AReportNamedInOtherCaseIsTheOneReplaced) {
               "                              Version - v1.2\r\n");
 }
 
-TEST_F(ReportTest, IsCreatedWithTheUsualPermissions) {
+TEST_F(ReportTest, WrittenToADescriptorAreTheSameBytesAsTheFile) {
+    enter(report_users());
+    write_user_report();
+    const std::string copy = node.file("copy");
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    std::string reason;
+    EXPECT_TRUE(write_report_to_fd(fd, reason)) << reason;
+    ::close(fd);
+    EXPECT_EQ(contents(copy), report());
+}
+
+TEST_F(ReportTest, ADescriptorWhoseReaderHasGoneGivesBrokenPipe) {
+    enter(numbered_users(3));
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    std::string reason;
+    EXPECT_FALSE(write_report_to_fd(ends[1], reason)) << "the process lives on: SIGPIPE is not raised";
+    ::close(ends[1]);
+    EXPECT_EQ(reason, "Broken pipe");
+}
+
+TEST_F(ReportTest, AnyPathTakesTheReportAndNothingElseIsLeftBesideIt) {
+    enter(report_users());
+    const std::string other = node.file("mwork/listing.txt");
+    std::string reason;
+    ASSERT_TRUE(write_report_to_path(other, reason)) << reason;
+    EXPECT_EQ(contents(other), header() + report_blocks);
+    EXPECT_EQ(entries(node.file("mwork")), (std::vector<std::string>{"listing.txt", "users.dat"}));
+    EXPECT_EQ(report_host_path(), node.file("KZR_USR.DAT"));
+}
+
+// 2000 users of the longest fields: far more than the stream's buffer.
+TEST_F(ReportTest, TheFullTableIsWrittenWhole) {
+    std::vector<writer::UserFields> users = numbered_users(bbs::user_slots);
+    for (writer::UserFields& user : users) user.subscription_date = std::string(64, 'S');
+    enter(users);
+    write_user_report();
+    const std::string written = report();
+    EXPECT_EQ(written.substr(0, header().size()), header());
+    EXPECT_NE(written.find("                             USER : 2000\r\n"), std::string::npos);
+    const std::string block_end = "User subs date  : " + std::string(64, 'S') + "\r\n" + rule + "\r\n";
+    EXPECT_TRUE(written.ends_with(block_end));
+    std::size_t blocks = 0;
+    for (std::size_t at = written.find(block_end); at != std::string::npos; at = written.find(block_end, at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, static_cast<std::size_t>(bbs::user_slots));
+}
+
+// The replacement's permission bits: those of the report it replaces,
+// whatever the umask; a first report's are 0666 less the umask.
+struct ModeCase {
+    const char* name;
+    int old_mode;  // -1: no report yet
+    mode_t umask;
+    mode_t expected;
+};
+
+class ReportModeTest : public ReportTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ReportModeTest, PermissionBits) {
+    const ModeCase& c = GetParam();
     enter(numbered_users(1));
-    const mode_t was = ::umask(022);
-    write_user_report();
-    ::umask(027);
-    writer::write_file(node.file("KZR_USR.DAT"), writer::bytes("x", 1));
-    write_user_report();
+    if (c.old_mode >= 0) {
+        writer::write_file(node.file("KZR_USR.DAT"), writer::bytes("old", 3));
+        ASSERT_EQ(::chmod(node.file("KZR_USR.DAT").c_str(), static_cast<mode_t>(c.old_mode)), 0);
+    }
+    const mode_t was = ::umask(c.umask);
+    const bool written = write_user_report();
     ::umask(was);
+    ASSERT_TRUE(written);
     struct stat st {};
     ASSERT_EQ(::stat(node.file("KZR_USR.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(report().substr(0, 46), "                              Version - v1.2\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, ReportModeTest,
+                         ::testing::Values(ModeCase{"NewUnderUmask022", -1, 022, 0644},
+                                           ModeCase{"NewUnderUmask027", -1, 027, 0640},
+                                           ModeCase{"NewUnderUmask077", -1, 077, 0600},
+                                           ModeCase{"Closed0600StaysClosed", 0600, 022, 0600},
+                                           ModeCase{"Group0640UnderUmask000", 0640, 000, 0640},
+                                           ModeCase{"Open0666UnderUmask077", 0666, 077, 0666},
+                                           ModeCase{"ReadOnly0444", 0444, 022, 0444}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Runs body as an ordinary account: directly when the tests do not run as
+// root, else in a child of uid and gid 65534, where permissions hold.
+template <typename Body>
+void as_unprivileged(Body body) {
+    if (::geteuid() != 0) {
+        body();
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+TEST_F(ReportTest, TheOldOwnerAndGroupAreKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    enter(numbered_users(1));
+    writer::write_file(node.file("KZR_USR.DAT"), writer::bytes("old", 3));
+    ASSERT_EQ(::chown(node.file("KZR_USR.DAT").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod(node.file("KZR_USR.DAT").c_str(), 0640), 0);
+    ASSERT_TRUE(write_user_report());
+    struct stat st {};
+    ASSERT_EQ(::stat(node.file("KZR_USR.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, nobody);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Written by an account that cannot give the file back its group: the
+// group's members then get no more than everyone else.
+TEST_F(ReportTest, AGroupThatCannotBeKeptGetsNoMoreThanEveryone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a report of another group than the account's";
+    enter(numbered_users(1));
+    ASSERT_EQ(::chown(node.path().c_str(), nobody, nobody), 0);
+    writer::write_file(node.file("KZR_USR.DAT"), writer::bytes("old", 3));
+    ASSERT_EQ(::chmod(node.file("KZR_USR.DAT").c_str(), 0664), 0);
+    as_unprivileged([] { EXPECT_TRUE(write_user_report()); });
+    struct stat st {};
+    ASSERT_EQ(::stat(node.file("KZR_USR.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(report().substr(0, 46), "                              Version - v1.2\r\n");
+}
+
+// A node directory the program may not write into, with a report it may
+// write: the report is rewritten in place, cut to its new length.
+TEST_F(ReportTest, ReadOnlyNodeDirectoryWithAWritableReportIsRewrittenInPlace) {
+    enter(report_users());
+    writer::write_file(node.file("KZR_USR.DAT"), writer::Bytes(20000, 'o'));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(node.file("KZR_USR.DAT").c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::chmod(node.file("KZR_USR.DAT").c_str(), 0600), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(node.file("KZR_USR.DAT").c_str(), &before), 0);
+    ASSERT_EQ(::chmod(node.path().c_str(), 0555), 0);
+    as_unprivileged([] { EXPECT_TRUE(write_user_report()); });
+    ::chmod(node.path().c_str(), 0755);
+    EXPECT_EQ(report(), header() + report_blocks);
+    EXPECT_EQ(entries(node.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
+    struct stat after {};
+    ASSERT_EQ(::stat(node.file("KZR_USR.DAT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a replacement";
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+}
+
 // A report that cannot be written: one line in command_win with the
-// reason, the next key back to the list, the old report and the node
-// directory as they were.
+// reason until the next key, the old report and the node directory as
+// they were.
 class ReportFailureTest : public ReportTest {
 protected:
     void expect_told(const std::string& reason) {
-        ASSERT_FALSE(list("k<Down>"));
-        // frames: the list, the notice, the list again after the key.
-        ASSERT_EQ(frames().size(), 3u);
+        ASSERT_FALSE(list("<Down>k"));
         std::string line = "Report not written: " + reason;
         line.resize(78, ' ');
-        EXPECT_EQ(text_at(frames()[1], 1, 22, 78), line);
-        EXPECT_EQ(text_at(frames()[1], 1, 23, 78), std::string(78, ' '));
-        EXPECT_EQ(testing::text_row(last_frame(), 22),
-                  "│       (F)ind User --- (K)eep List --- (S)ort list --- (V)iew User            │");
-        EXPECT_EQ(selected_user, 0) << "the key that ends the notice is no command";
-        EXPECT_EQ(testing::text_rows(last_frame()), testing::text_rows(frames()[0]));
+        EXPECT_EQ(text_at(last_frame(), 1, 22, 78), line);
+        EXPECT_EQ(text_at(last_frame(), 1, 23, 78), std::string(78, ' '));
+        // The rest of the screen stays as the list left it.
+        std::vector<std::string> rows = testing::text_rows(last_frame());
+        std::vector<std::string> list_rows = testing::text_rows(frames()[1]);
+        rows.erase(rows.begin() + 22, rows.begin() + 24);
+        list_rows.erase(list_rows.begin() + 22, list_rows.begin() + 24);
+        EXPECT_TRUE(testing::rows_equal(rows, list_rows));
     }
 };
 
@@ -293,32 +447,53 @@ TEST_F(ReportFailureTest, ReportNameTakenByADirectory) {
     EXPECT_EQ(contents(node.file("KZR_USR.DAT/keep")), "kept");
 }
 
-TEST_F(ReportFailureTest, ReadOnlyNodeDirectoryKeepsTheOldReport) {
+TEST_F(ReportFailureTest, ReadOnlyNodeDirectoryAndReportKeepTheOldReport) {
     enter(numbered_users(2));
     writer::write_file(node.file("KZR_USR.DAT"), writer::bytes("old report\r\n", 12));
+    ASSERT_EQ(::chmod(node.file("KZR_USR.DAT").c_str(), 0444), 0);
     ASSERT_EQ(::chmod(node.path().c_str(), 0555), 0);
     ASSERT_EQ(::chmod(node.file("mwork").c_str(), 0555), 0);
-    if (::geteuid() != 0) {
-        expect_told("Permission denied");
-    } else {
-        // Permissions do not stop root: the sysop's own account tries it.
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            constexpr uid_t nobody = 65534;
-            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
-            expect_told("Permission denied");
-            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    as_unprivileged([this] { expect_told("Permission denied"); });
     ::chmod(node.file("mwork").c_str(), 0755);
     ::chmod(node.path().c_str(), 0755);
     EXPECT_EQ(contents(node.file("KZR_USR.DAT")), "old report\r\n");
     EXPECT_EQ(entries(node.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
 }
+
+// The notice lasts until the next key, and that key then does on the list
+// what it always does there, with the list's command line back.
+struct KeyAfterNotice {
+    const char* name;
+    const char* keys;
+    bool returns;        // the list has returned to the main loop
+    int selected;        // selected_user afterwards
+};
+
+class ReportNoticeKeyTest : public ReportTest, public ::testing::WithParamInterface<KeyAfterNotice> {};
+
+TEST_P(ReportNoticeKeyTest, TheKeyActs) {
+    const KeyAfterNotice& c = GetParam();
+    enter(numbered_users(6));
+    fs::create_directory(node.file("KZR_USR.DAT"));
+    ASSERT_EQ(list(c.keys), c.returns);
+    EXPECT_EQ(selected_user, c.selected);
+    if (c.returns) {
+        EXPECT_FALSE(screen::window_is_open(frame::user_bar));
+        return;
+    }
+    EXPECT_EQ(testing::text_row(last_frame(), 22),
+              "│       (F)ind User --- (K)eep List --- (S)ort list --- (V)iew User            │");
+    EXPECT_EQ(testing::text_row(last_frame(), 23),
+              "│                                  e(X)it                                      │");
+}
+
+INSTANTIATE_TEST_SUITE_P(Report, ReportNoticeKeyTest,
+                         ::testing::Values(KeyAfterNotice{"XLeavesTheList", "kx", true, 0},
+                                           KeyAfterNotice{"DownMovesTheBar", "k<Down>", false, 2},
+                                           KeyAfterNotice{"RightMovesTheBar", "k<Right>", false, 1},
+                                           KeyAfterNotice{"AnOtherLetterChangesNothing", "kq", false, 0},
+                                           KeyAfterNotice{"KTellsAgain", "kk<Down>", false, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kzr::users::test

@@ -85,14 +85,14 @@ TEST_F(UserListTest, MonoBarIsBlackOnLightGrey) {
 
 TEST_F(UserListTest, UpperCaseLettersAndOtherExtendedKeysChangeNothing) {
     enter(numbered_users(20));
-    ASSERT_FALSE(list("<Down>FKSVX<Home><End><F1><F12><Ins><Del>1<Esc><Enter>"));
+    ASSERT_TRUE(list("<Down>FKSVX<Home><End><F1><F12><Ins><Del>1<Esc><Enter>x"));
     const screen::Grid& before = frames()[1];
     for (std::size_t k = 2; k < frames().size(); ++k)
         EXPECT_TRUE(rows_equal(testing::text_rows(frames()[k]), testing::text_rows(before))) << "after key " << k;
     EXPECT_EQ(colours(), testing::colour_rows(before, legend));
     EXPECT_EQ(selected_user, 2);
     EXPECT_FALSE(std::filesystem::exists(node.file("KZR_USR.DAT"))) << "K is not k";
-    EXPECT_EQ(screen::open_window_count(), 3) << "no window opened by an upper-case command";
+    EXPECT_EQ(screen::open_window_count(), 2) << "no window opened by an upper-case command, the bar closed by x";
 }
 
 TEST_F(UserListTest, AfterViewTheSamePageBarAndCommandLineAreBack) {

@@ -16,7 +16,6 @@
 
 namespace kzr::users::test {
 
-using frame::selected_user;
 using screen::make_attr;
 
 // w white on blue (the main windows), M the bar, g the mono bar, m the
