@@ -20,9 +20,9 @@ namespace kzr::app {
 
 using namespace screen;
 
-namespace {
-
 void set_version_text() { std::strcpy(frame::version_text, "  Version - v" KZR_VERSION); }
+
+namespace {
 
 // Only "/m", in either case, means anything as the second argument.
 bool is_mono_option(const char* argument) { return bbs::to_lower_ascii(argument) == "/m"; }

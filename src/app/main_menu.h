@@ -8,6 +8,10 @@ namespace kzr::app {
 // text). The caller has installed the display.
 int kzr_main(int argc, char** argv);
 
+// Fills frame::version_text, which the title, the usage text and the
+// report print.
+void set_version_text();
+
 // The usage text, on standard output; it needs no terminal.
 void print_usage();
 

@@ -1,4 +1,75 @@
+// --report: the users loaded as the user list loads them and the report
+// written as `k` writes it, to the node directory, a file, or standard
+// output.
+
 #include "app/report_mode.h"
+
+#include "app/main_menu.h"
+#include "app/script_output.h"
+#include "bbs/bbs.h"
+#include "users/report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace kzr::app {
-int run_report(const std::optional<std::string>&) { return 1; }
+
+namespace {
+
+// A device or FIFO named as the report's file (/dev/stdout, a named pipe)
+// is written as a shell redirection would write it: renaming a new file
+// over it would put a plain file in its place.
+bool names_a_stream(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
+
+bool write_to_stream(const std::string& path, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = users::write_report_to_fd(fd, reason);
+    if (::close(fd) != 0 && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+struct UsersReleased {
+    ~UsersReleased() { bbs::release_table(bbs::user_table); }
+};
+
+}  // namespace
+
+int run_report(const std::optional<std::string>& output) {
+    set_version_text();
+    UsersReleased released;
+    bbs::load_users();
+    if (bbs::user_table.left_out > 0)
+        tell("kzr: " + std::to_string(bbs::user_table.left_out) +
+             (bbs::user_table.left_out == 1 ? " record" : " records") +
+             " of users.dat left out: the report holds the first " + std::to_string(bbs::user_table.slot_count));
+
+    std::string reason;
+    if (output && *output == "-") {
+        if (users::write_report_to_fd(STDOUT_FILENO, reason)) return 0;
+        // The reader went away: it has what it wanted.
+        if (reason == std::strerror(EPIPE)) return 0;
+        tell("kzr: standard output: " + reason);
+        return 1;
+    }
+    const std::string path = output ? *output : users::report_host_path();
+    const bool written = names_a_stream(path) ? write_to_stream(path, reason) : users::write_report_to_path(path, reason);
+    if (written) return 0;
+    tell("kzr: " + path + ": " + reason);
+    return 1;
+}
+
+}  // namespace kzr::app

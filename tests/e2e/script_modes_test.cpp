@@ -1,10 +1,12 @@
 // The script modes as a script meets them: the built program with its
 // standard output in a file, a pipe whose reader has gone, or a full
-// device; -m on a real terminal; a node directory named with a dash; and
-// no BBS file written by any mode.
+// device; --report beside the report `k` writes; -m on a real terminal; a
+// node directory named with a dash; and no BBS file written by any mode.
 
+#include "app/main_menu.h"
 #include "bbs_writer.h"
 #include "e2e/tmux_driver.h"
+#include "support/harness.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -127,6 +130,7 @@ const auto output_modes = ::testing::Values(ModeCase{"ExportUsers", {"--export",
                                             ModeCase{"ExportConferences", {"--export", "conferences", "@"}},
                                             ModeCase{"ExportFileAreas", {"--export", "file-areas", "@"}},
                                             ModeCase{"Check", {"--check", "@"}},
+                                            ModeCase{"ReportToStandardOutput", {"--report", "@", "-o", "-"}},
                                             ModeCase{"Help", {"--help"}},
                                             ModeCase{"Version", {"--version"}});
 
@@ -148,6 +152,22 @@ TEST_P(OutputEndTest, AFullDeviceIsAnError) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, OutputEndTest, output_modes,
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A device named with -o is written as it stands, never replaced.
+TEST_F(ScriptRunTest, ReportToAFullDeviceIsAnError) {
+    const ProcessResult result = run_kzr({"--report", node.path(), "-o", "/dev/full"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kzr: /dev/full: No space left on device\n");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST_F(ScriptRunTest, AReportThatCannotBeWrittenSaysWhy) {
+    const std::string nowhere = node.path() + "/no-such-directory/report.txt";
+    const ProcessResult result = run_kzr({"--report", node.path(), "-o", nowhere});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "kzr: " + nowhere + ": No such file or directory\n");
+}
 
 TEST_F(ScriptRunTest, NoModeWritesABbsFile) {
     const auto before = snapshot(node.path());
@@ -219,6 +239,68 @@ TEST_F(ScriptRunTest, ShortMonoIsSlashM) {
     EXPECT_EQ(user_list("-m " + n), slash_m);
     EXPECT_EQ(user_list("--mono " + n), slash_m);
     EXPECT_NE(user_list(n), slash_m);
+}
+
+// The report `k` writes, run in-process from the main screen, beside what
+// --report writes to each of its three places; nothing else is written.
+class ReportModeTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        std::vector<writer::UserFields> users(3);
+        users[0].name = "Ren\x82 \x01";
+        users[0].security_level = -1;
+        users[0].upload_count = 70000;
+        users[1].expert_mode = 3;
+        users[1].editor = 0x8000;
+        users[1].kb_downloaded = -5;
+        users[2].name = "Smith, John";
+        node.write_users(users);
+        std::string dir = node.path();
+        std::string name = "kzr";
+        char* argv[] = {name.data(), dir.data(), nullptr};
+        EXPECT_TRUE(run("ukxx", [&] { app::kzr_main(2, argv); }));
+        keep = writer::read_file(node.file("KZR_USR.DAT"));
+        fs::remove(node.file("KZR_USR.DAT"));
+        reset_all();
+    }
+
+    static std::string text(const writer::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+    writer::NodeDir node;
+    writer::Bytes keep;
+};
+
+TEST_F(ReportModeTest, StandardOutputGetsTheBytesOfK) {
+    ASSERT_FALSE(keep.empty());
+    const auto before = snapshot(node.path());
+    const ProcessResult result = run_kzr({"--report", node.path(), "-o", "-"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, text(keep));
+    EXPECT_EQ(snapshot(node.path()), before);
+}
+
+TEST_F(ReportModeTest, TheNodeDirectoryGetsTheReportOfK) {
+    const ProcessResult result = run_kzr({"--report", node.path()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(writer::read_file(node.file("KZR_USR.DAT")), keep);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(node.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
+}
+
+TEST_F(ReportModeTest, AFileGetsTheReportOfK) {
+    writer::NodeDir elsewhere;
+    const std::string file = elsewhere.file("users.txt");
+    const auto before = snapshot(node.path());
+    const ProcessResult result = run_kzr({"--report", "-o", file, node.path()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(writer::read_file(file), keep);
+    EXPECT_EQ(snapshot(node.path()), before);
 }
 
 }  // namespace
