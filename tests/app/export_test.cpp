@@ -63,7 +63,7 @@ std::vector<UserFields> fixture_users() {
 // the export gives them.
 struct ExpectedField {
     const char* name;
-    std::function<json(const UserFields&)> value;
+    std::function<nlohmann::ordered_json(const UserFields&)> value;
 };
 
 const std::vector<ExpectedField> expected_fields = {
