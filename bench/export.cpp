@@ -21,18 +21,17 @@ namespace {
 
 constexpr int runs = 31;
 
-// The median of the runs, in microseconds, after one run to warm up.
-template <typename Body>
-double median_micros(Body body) {
-    body();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-    }
+// The median of the runs, in microseconds.
+double median(std::vector<double> times) {
     std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
     return times[runs / 2];
+}
+
+template <typename Body>
+double micros(Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string millis(double us) { return format("%.2f ms", us / 1000); }
@@ -45,30 +44,43 @@ std::vector<Row> export_rows(const std::string& node_path) {
     const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_fd < 0) throw std::runtime_error("cannot open /dev/null");
 
-    const double load = median_micros([] {
+    auto load = [] {
         bbs::load_users();
         if (bbs::user_count != bench_users) throw std::runtime_error("the bench node did not load");
         bbs::release_table(bbs::user_table);
-    });
-    auto export_time = [&](app::ExportFormat format) {
-        return median_micros([&] {
+    };
+    auto export_users = [&](app::ExportFormat format) {
+        return [&, format] {
             const app::Export e = app::export_records(app::ExportKind::users, format);
             if (app::write_all(null_fd, e.text).end != app::WriteEnd::written)
                 throw std::runtime_error("cannot write to /dev/null");
-        });
+        };
     };
-    const double json = export_time(app::ExportFormat::json);
-    const double csv = export_time(app::ExportFormat::csv);
+    // The three in turn, after a run of each to warm up, so that a busy
+    // moment of the machine falls on all of them alike.
+    std::vector<double> loads, jsons, csvs;
+    for (int i = 0; i <= runs; ++i) {
+        const double l = micros(load);
+        const double j = micros(export_users(app::ExportFormat::json));
+        const double c = micros(export_users(app::ExportFormat::csv));
+        if (i == 0) continue;
+        loads.push_back(l);
+        jsons.push_back(j);
+        csvs.push_back(c);
+    }
+    const double load_time = median(loads);
+    const double json = median(jsons);
+    const double csv = median(csvs);
     ::close(null_fd);
     reset_everything();
 
-    const std::string beside = "loading the user table alone " + millis(load);
-    auto goal = [&](double t) { return std::string("<= 3 x: ") + (t <= 3 * load ? "met" : "NOT met"); };
-    const std::string median = ", median of " + std::to_string(runs);
+    const std::string beside = "loading the user table alone " + millis(load_time);
+    auto goal = [&](double t) { return std::string("<= 3 x: ") + (t <= 3 * load_time ? "met" : "NOT met"); };
+    const std::string taken = ", median of " + std::to_string(runs) + " runs, taken in turn";
     return {
-        {"Time: --export users, 2000 users, JSON" , millis(json), beside + median, format("%.2f", json / load),
+        {"Time: --export users, 2000 users, JSON", millis(json), beside + taken, format("%.2f", json / load_time),
          goal(json)},
-        {"Time: --export users, 2000 users, CSV", millis(csv), beside + median, format("%.2f", csv / load),
+        {"Time: --export users, 2000 users, CSV", millis(csv), beside + taken, format("%.2f", csv / load_time),
          goal(csv)},
     };
 }
