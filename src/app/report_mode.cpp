@@ -7,6 +7,7 @@
 #include "app/main_menu.h"
 #include "app/script_output.h"
 #include "bbs/bbs.h"
+#include "bbs/read_only_file.h"
 #include "users/report.h"
 
 #include <fcntl.h>
@@ -51,6 +52,11 @@ struct UsersReleased {
 int run_report(const std::optional<std::string>& output) {
     set_version_text();
     UsersReleased released;
+    // As with `k`, a users.dat that cannot be read gives a report of no
+    // users; a script is told, as the sysop sees the empty list.
+    if (!bbs::ReadOnlyFile(bbs::users_path).is_open())
+        tell("kzr: users.dat is missing or unreadable: the report lists no users (kzr --check " + bbs::node_dir +
+             " tells why)");
     bbs::load_users();
     if (bbs::user_table.left_out > 0)
         tell("kzr: " + std::to_string(bbs::user_table.left_out) +

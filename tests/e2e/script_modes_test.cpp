@@ -161,6 +161,24 @@ TEST_F(ScriptRunTest, ReportToAFullDeviceIsAnError) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
+TEST_F(ScriptRunTest, AReportWithoutUsersDatSaysSo) {
+    fs::remove(node.file("mwork/users.dat"));
+    const ProcessResult result = run_kzr({"--report", node.path(), "-o", "-"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "kzr: users.dat is missing or unreadable: the report lists no users (kzr --check " +
+                              node.path() + " tells why)\n");
+    EXPECT_NE(result.out.find("TriBBS User List"), std::string::npos);
+}
+
+TEST_F(ScriptRunTest, ReportLeftOutUsersAreSaid) {
+    node.write_users(std::vector<writer::UserFields>(2003));
+    const ProcessResult result = run_kzr({"--report", node.path(), "-o", "-"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "kzr: 3 records of users.dat left out: the report holds the first 2000\n");
+    EXPECT_NE(result.out.find("USER : 2000\r\n"), std::string::npos);
+    EXPECT_EQ(result.out.find("USER : 2001\r\n"), std::string::npos);
+}
+
 TEST_F(ScriptRunTest, AReportThatCannotBeWrittenSaysWhy) {
     const std::string nowhere = node.path() + "/no-such-directory/report.txt";
     const ProcessResult result = run_kzr({"--report", node.path(), "-o", nowhere});
