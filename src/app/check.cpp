@@ -5,6 +5,7 @@
 #include "app/check.h"
 
 #include "app/script_output.h"
+#include "app/script_tables.h"
 #include "bbs/bbs.h"
 
 #include <fcntl.h>
@@ -171,14 +172,6 @@ void add_system_data(std::string& out) {
     add_level(out, "new-user level", data->new_user_level_known(), data->new_user_level(),
               bbs::system_field::new_user_level);
 }
-
-struct TablesReleased {
-    ~TablesReleased() {
-        bbs::release_table(bbs::user_table);
-        bbs::release_table(bbs::conference_table);
-        bbs::release_table(bbs::file_area_table);
-    }
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "app/export.h"
 
 #include "app/script_output.h"
+#include "app/script_tables.h"
 #include "bbs/bbs.h"
 #include "bbs/read_only_file.h"
 #include "screen/cp437.h"
@@ -166,20 +167,9 @@ AreaSet file_area_set() {
             bbs::file_area_field::name, 'F', ".usr", bbs::file_area_access_record_size};
 }
 
-// Every table the export loaded is released when it ends.
-struct TablesReleased {
-    ~TablesReleased() {
-        bbs::release_table(bbs::user_table);
-        bbs::release_table(bbs::conference_table);
-        bbs::release_table(bbs::file_area_table);
-    }
-};
-
 void note_left_out(const bbs::RecordTable& table, const char* file_name, std::vector<std::string>& notices) {
-    if (table.left_out <= 0) return;
-    notices.push_back("kzr: " + std::to_string(table.left_out) + (table.left_out == 1 ? " record" : " records") +
-                      " of " + file_name + " left out: the export holds the first " +
-                      std::to_string(table.slot_count));
+    std::string notice = left_out_notice(table, file_name, "the export");
+    if (!notice.empty()) notices.push_back(std::move(notice));
 }
 
 void load_users_noted(std::vector<std::string>& notices) {
@@ -189,9 +179,7 @@ void load_users_noted(std::vector<std::string>& notices) {
 
 // The file a whole export stands on, when the program cannot read it.
 void note_unreadable(const std::string& path, const char* file_name, std::vector<std::string>& notices) {
-    if (bbs::ReadOnlyFile(path).is_open()) return;
-    notices.push_back(std::string("kzr: ") + file_name + " is missing or unreadable: the export is empty (kzr --check " +
-                      bbs::node_dir + " tells why)");
+    if (!bbs::ReadOnlyFile(path).is_open()) notices.push_back(unreadable_notice(file_name, "the export is empty"));
 }
 
 // As the main menu loads an area file: only when it exists.

@@ -6,6 +6,7 @@
 
 #include "app/main_menu.h"
 #include "app/script_output.h"
+#include "app/script_tables.h"
 #include "bbs/bbs.h"
 #include "bbs/read_only_file.h"
 #include "users/report.h"
@@ -43,25 +44,17 @@ bool write_to_stream(const std::string& path, std::string& reason) {
     return ok;
 }
 
-struct UsersReleased {
-    ~UsersReleased() { bbs::release_table(bbs::user_table); }
-};
-
 }  // namespace
 
 int run_report(const std::optional<std::string>& output) {
     set_version_text();
-    UsersReleased released;
+    TablesReleased released;
     // As with `k`, a users.dat that cannot be read gives a report of no
     // users; a script is told, as the sysop sees the empty list.
-    if (!bbs::ReadOnlyFile(bbs::users_path).is_open())
-        tell("kzr: users.dat is missing or unreadable: the report lists no users (kzr --check " + bbs::node_dir +
-             " tells why)");
+    if (!bbs::ReadOnlyFile(bbs::users_path).is_open()) tell(unreadable_notice("users.dat", "the report lists no users"));
     bbs::load_users();
-    if (bbs::user_table.left_out > 0)
-        tell("kzr: " + std::to_string(bbs::user_table.left_out) +
-             (bbs::user_table.left_out == 1 ? " record" : " records") +
-             " of users.dat left out: the report holds the first " + std::to_string(bbs::user_table.slot_count));
+    if (const std::string notice = left_out_notice(bbs::user_table, "users.dat", "the report"); !notice.empty())
+        tell(notice);
 
     std::string reason;
     if (output && *output == "-") {
