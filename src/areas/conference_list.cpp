@@ -52,6 +52,7 @@ void draw_opening(const AreaList& list) {
 // The key loop, while the bar is open.
 void browse(const AreaList& list) {
     for (;;) {
+        win_rest_cursor(list.bar, 1, 1);
         switch (read_key()) {
         case 'x':
             return;

@@ -8,6 +8,8 @@
 #include "frame/windows.h"
 #include "screen/screen.h"
 
+#include <algorithm>
+
 namespace kzr::users {
 
 using namespace screen;
@@ -199,11 +201,12 @@ void change_selection(PaneLayout& p, std::int16_t move) {
     }
 }
 
-// The bar over the selected name, one cell wider than the name; with an
-// empty table it has no cells at all.
+// The bar over the selected name, one cell wider than the name and never
+// past work_win's text area (column 78); with an empty table it has no
+// cells at all.
 void fit_bar(PaneLayout& p) {
     const int x1 = p.bar_def.x1;
-    const int x2 = p.table.count == 0 ? x1 - 1 : x1 + static_cast<int>(name_at(p, p.selected).size());
+    const int x2 = p.table.count == 0 ? x1 - 1 : std::min(78, x1 + static_cast<int>(name_at(p, p.selected).size()));
     p.bar_def.x2 = static_cast<std::uint16_t>(x2);
     win_change(p.bar, x1, p.bar_def.y1, x2, p.bar_def.y2);
     win_use(p.bar);

@@ -67,6 +67,7 @@ void user_list_screen() {
     open_user_list();
     bool leave = false;
     while (!leave) {
+        win_rest_cursor(frame::user_bar, 1, 1);
         switch (read_key()) {
         case 'f':
             find_user();
