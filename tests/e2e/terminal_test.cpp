@@ -179,7 +179,7 @@ TEST_F(TerminalTest, ClosedTerminalEndsTheProgram) {
     const int pid = tmux.program_pid();
     ASSERT_TRUE(process_running(pid));
     tmux.kill_server();
-    EXPECT_TRUE(wait_process_gone(pid, 2000ms));
+    EXPECT_TRUE(wait_process_gone(pid, 1000ms));
 }
 
 TEST_F(TerminalTest, SmallScreenShowsTheSizeNeededUntilItGrows) {
