@@ -358,7 +358,7 @@ TEST(TerminalBytesCheck, TellsCursesOutputFromForeignBytes) {
 // Sequences a hostile record might carry: screen clear, window title, a C1
 // control sequence introducer, a terminal query, printf conversions.
 const char* const planted[] = {
-    "\x1b[2J\x1b[H",       "\x1b]0;pwned\x07", "\x9b" "31mred", "\x1bP+q544e\x1b\\",
+    "\x1b[2J\x1b[H",       "\x1b]0;pwned\x07", "\23331mred", "\x1bP+q544e\x1b\\",
     "\r\n\b\t\x7f\x0e\x05", "%s%n%x%99999d",   "\xc2\x9b\xe2\x80\xae",
 };
 

@@ -93,7 +93,7 @@ const DecodeCase decode_cases[] = {
     {"osc_st", {"\x1b]0;x\x1b\\y"}, {'y'}},
     {"dcs", {"\x1bP+q544e\x1b\\z"}, {'z'}},
     {"apc_pm_sos", {"\x1b_x\x07\x1b^x\x07\x1bXx\x07q"}, {'q'}},
-    {"c1_csi_latin", {"\xc2\x9b" "31mx"}, {'x'}},
+    {"c1_csi_as_utf8", {"\xc2\23331mx"}, {'x'}},
     // Escape alone, with a key (Alt), twice, and before a sequence.
     {"lone_escape", {"\x1b"}, {key::escape}},
     {"alt_letter", {"\x1bx"}, {}},
@@ -171,7 +171,7 @@ TEST(KeyDecoder, PendingWhileASequenceIsUnfinished) {
 }
 
 TEST(KeyDecoder, WithoutUtf8EachByteIsACharacter) {
-    EXPECT_EQ(decode({"\xe9\xfc" "a\x9b" "1Ab"}, KeyDecoder(false)), (std::vector<int>{0x82, 0x81, 'a', 'b'}));
+    EXPECT_EQ(decode({"\351\374a\2331Ab"}, KeyDecoder(false)), (std::vector<int>{0x82, 0x81, 'a', 'b'}));
 }
 
 TEST(KeyDecoder, KeyCodesTheProgramReads) {
