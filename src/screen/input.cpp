@@ -8,7 +8,6 @@
 #include "screen/terminal.h"
 
 #include <curses.h>
-#include <term.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>

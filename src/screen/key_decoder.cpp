@@ -206,12 +206,19 @@ int KeyDecoder::ground(unsigned char byte) {
         return 0;
     }
     if (byte < 0x80 || !utf8_) return character(byte);
+    // The lead byte gives the length and the least code point of that length.
     if (byte >= 0xC2 && byte <= 0xDF) {
-        utf8_left_ = 1, utf8_code_ = byte & 0x1Fu, utf8_least_ = 0x80;
+        utf8_left_ = 1;
+        utf8_code_ = byte & 0x1Fu;
+        utf8_least_ = 0x80;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
-        utf8_left_ = 2, utf8_code_ = byte & 0x0Fu, utf8_least_ = 0x800;
+        utf8_left_ = 2;
+        utf8_code_ = byte & 0x0Fu;
+        utf8_least_ = 0x800;
     } else if (byte >= 0xF0 && byte <= 0xF4) {
-        utf8_left_ = 3, utf8_code_ = byte & 0x07u, utf8_least_ = 0x10000;
+        utf8_left_ = 3;
+        utf8_code_ = byte & 0x07u;
+        utf8_least_ = 0x10000;
     } else {
         return 0;  // a byte that begins no character
     }

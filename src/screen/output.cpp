@@ -153,6 +153,7 @@ void draw_notice() {
 // Words of a text in lines of at most width characters; a word longer than
 // a line is cut.
 void wrap_into(std::vector<std::string>& lines, const std::string& text, int width) {
+    const auto room = static_cast<std::size_t>(width);
     std::string line;
     std::size_t at = 0;
     while (at < text.size()) {
@@ -160,17 +161,15 @@ void wrap_into(std::vector<std::string>& lines, const std::string& text, int wid
         if (end == std::string::npos) end = text.size();
         std::string word = text.substr(at, end - at);
         at = end + 1;
-        while (static_cast<int>(word.size()) > width) {
-            if (!line.empty()) lines.push_back(line), line.clear();
-            lines.push_back(word.substr(0, static_cast<std::size_t>(width)));
-            word.erase(0, static_cast<std::size_t>(width));
+        if (!line.empty() && line.size() + 1 + word.size() > room) {
+            lines.push_back(line);
+            line.clear();
         }
-        if (line.empty())
-            line = word;
-        else if (static_cast<int>(line.size() + 1 + word.size()) <= width)
-            line += " " + word;
-        else
-            lines.push_back(line), line = word;
+        while (word.size() > room) {
+            lines.push_back(word.substr(0, room));
+            word.erase(0, room);
+        }
+        line += line.empty() ? word : " " + word;
     }
     if (!line.empty()) lines.push_back(line);
 }

@@ -7,7 +7,6 @@
 #include "screen/backend.h"
 
 #include <curses.h>
-#include <term.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
