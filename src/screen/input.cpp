@@ -39,11 +39,11 @@ constexpr CapabilityKey capability_keys[] = {
     {"kc3", extended_key(key::page_down)},  {"kbeg", extended_key(0x4C)},
     {"kfnd", extended_key(key::home)},      {"kslt", extended_key(key::end)},
     {"kcbt", extended_key(0x0F)},           {"kent", key::enter},
-    {"kf1", extended_key(key::f1)},         {"kf2", extended_key(key::f1 + 1)},
-    {"kf3", extended_key(key::f1 + 2)},     {"kf4", extended_key(key::f1 + 3)},
-    {"kf5", extended_key(key::f1 + 4)},     {"kf6", extended_key(key::f1 + 5)},
-    {"kf7", extended_key(key::f1 + 6)},     {"kf8", extended_key(key::f1 + 7)},
-    {"kf9", extended_key(key::f1 + 8)},     {"kf10", extended_key(key::f10)},
+    {"kf1", extended_key(key::f1)},         {"kf2", extended_key(key::f2)},
+    {"kf3", extended_key(key::f3)},     {"kf4", extended_key(key::f4)},
+    {"kf5", extended_key(key::f5)},     {"kf6", extended_key(key::f6)},
+    {"kf7", extended_key(key::f7)},     {"kf8", extended_key(key::f8)},
+    {"kf9", extended_key(key::f9)},     {"kf10", extended_key(key::f10)},
     {"kf11", extended_key(key::f11)},       {"kf12", extended_key(key::f12)},
 };
 
