@@ -46,6 +46,9 @@ struct Row {
 
 // Bytes sent to the terminal, counted on a pty.
 std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& node_path);
+// A bar move on a pty, key to first byte and processor time, beside a bare
+// curses program that moves one bar (minimal is its path).
+std::vector<Row> latency_rows(const std::string& kzr, const std::string& minimal, const std::string& node_path);
 // Peak memory of a run through every screen.
 std::vector<Row> memory_rows(const std::string& kzr, const std::string& node_path);
 // Peak memory of a run that opens the user list and writes the report.

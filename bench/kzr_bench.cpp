@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         kzr::bench::write_bench_node(node);
 
         std::vector<kzr::bench::Row> rows = kzr::bench::terminal_bytes_rows(KZR_BINARY, node.path());
+        for (auto& row : kzr::bench::latency_rows(KZR_BINARY, KZR_MINIMAL_BAR, node.path())) rows.push_back(row);
         for (auto& row : kzr::bench::timing_rows(argc, argv, node.path())) rows.push_back(row);
         for (auto& row : kzr::bench::export_rows(node.path())) rows.push_back(row);
         for (auto& row : kzr::bench::memory_rows(KZR_BINARY, node.path())) rows.push_back(row);

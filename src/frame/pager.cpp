@@ -26,7 +26,7 @@ Pager::Pager(void (*open_cmd)(), WindowHandle& cmd, void (*open_win)(), WindowHa
 void Pager::prompt() {
     win_use(cmd_);
     win_printf("%s", continue_prompt);
-    read_key();
+    read_whole_key();
 }
 
 void Pager::begin_line() {

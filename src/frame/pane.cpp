@@ -6,6 +6,8 @@
 #include "frame/windows.h"
 #include "screen/screen.h"
 
+#include <algorithm>
+
 namespace kzr::frame {
 
 using namespace screen;
@@ -20,6 +22,8 @@ constexpr int first_row = 2;
 constexpr int last_row = 16;
 constexpr int row_step = 2;
 constexpr int counter_column = 65;
+// The bar never runs past work_win's text area onto its right frame.
+constexpr int last_text_column = 78;
 constexpr int mark_column = 2;
 
 // The position counter at (65,1) of work_win: the 14-cell field blanked,
@@ -168,7 +172,7 @@ void Pane::change_selection(std::int16_t code) {
 
 void Pane::fit_bar() {
     const int x1 = bar_def.x1;
-    const int x2 = table.count == 0 ? x1 - 1 : x1 + static_cast<int>(name_at(selected).size());
+    const int x2 = table.count == 0 ? x1 - 1 : std::min(last_text_column, x1 + static_cast<int>(name_at(selected).size()));
     bar_def.x2 = static_cast<std::uint16_t>(x2);
     win_change(bar, x1, bar_def.y1, x2, bar_def.y2);
     win_use(bar);
@@ -182,7 +186,11 @@ void Pane::move(std::int16_t code) {
     fit_bar();
 }
 
-int Pane::wait_key() { return read_whole_key(); }
+int Pane::wait_key() {
+    // The hidden cursor rests on the selected name, where the eye is.
+    win_rest_cursor(bar, 1, 1);
+    return read_whole_key();
+}
 
 bool Pane::take_key(int code) {
     switch (code) {

@@ -65,12 +65,13 @@ struct Pane {
     // counter and fits the bar, whether or not the selection changed.
     void move(std::int16_t code);
     // Makes the bar current, fits it over the selected name (one cell wider
-    // than the name; no cells at all when the table is empty) and prints
-    // the name.
+    // than the name, never past work_win's text area; no cells at all when
+    // the table is empty) and prints the name.
     void fit_bar();
 
     // The one wait of a list screen's key loop: a key taken whole, an
-    // extended key as extended_key(scan).
+    // extended key as extended_key(scan), with the hidden cursor resting on
+    // the bar.
     int wait_key();
     // Up, Down, PgUp and PgDn, and Left and Right in a two-column pane: the
     // pane's own keys, made into its moves. False for every other key,

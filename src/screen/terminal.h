@@ -3,9 +3,13 @@
 // speaks curses; this header keeps curses out of everyone else's sight.
 #pragma once
 
+#include "screen/key_decoder.h"
 #include "screen/screen.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kzr::screen {
 
@@ -26,13 +30,22 @@ public:
     int wait_key() override;
 };
 
-// The key maps, free of curses so they can be checked without a terminal.
-// A curses function-key code (KEY_UP, KEY_F(1), ...) to its PC code: a
-// plain code or extended_key(scan). 0 for keys the PC has no code for.
-int pc_key_for_curses_code(int curses_key_code);
-// A character the terminal sent to its PC code 1..255: ASCII as it is, other
-// characters as their code page 437 byte. 0 for those the PC cannot type.
-int pc_key_for_char(std::uint32_t ch);
+// The backend's tables and rules, free of curses so they can be checked
+// without a terminal. The key decoder is in key_decoder.h.
+//
+// A terminal description's name of a key (its capability name: "kcuu1",
+// "knp", "kf1", ...) to the key's PC code; 0 for names of no key.
+int pc_key_for_capability(std::string_view name);
+
+// The locale rule: a character-type locale of plain C or POSIX, while
+// LC_ALL (the first argument) is unset or empty, gives way to C.UTF-8 for
+// the screen and the keys. LC_ALL=C keeps the terminal's line-drawing set.
+bool use_utf8_for_plain_locale(const char* lc_all, const char* ctype_locale);
+
+// The notice shown while the terminal is smaller than the screen, in lines
+// of at most cols characters and no more than rows lines: the size needed
+// and the size it is, then how to go on.
+std::vector<std::string> notice_lines(int cols, int rows);
 
 // How a cell with a PC attribute looks on a terminal with the given number
 // of colours (0 when it has none). fore and back are curses colour numbers,

@@ -47,6 +47,7 @@ void show_match(std::string_view name) {
     win_use(frame::command_win);
     win_clear();
     win_printf("                  (C)ontinue Search --- (V)iew user --- e(X)it");
+    win_rest_cursor(frame::find_win, 2, 2);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ std::string read_proc(pid_t pid, const char* name) {
 }
 
 // Sleeping, and where the kernel says it sleeps is a wait for input (or the
-// kernel does not say). A poll with no timeout, as curses makes to look for
+// kernel does not say; a read of the terminal shows as n_tty_read or, on
+// newer kernels, wait_woken). A poll with no timeout, as curses makes to look for
 // typed-ahead keys while it draws, never sleeps.
 bool sleeps_waiting_for_input(pid_t pid) {
     const std::string stat = read_proc(pid, "stat");
@@ -61,7 +62,7 @@ bool sleeps_waiting_for_input(pid_t pid) {
     if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
     const std::string wchan = read_proc(pid, "wchan");
     if (wchan.empty() || wchan == "0") return true;
-    for (const char* waiting : {"poll", "select", "n_tty_read"})
+    for (const char* waiting : {"poll", "select", "n_tty_read", "wait_woken"})
         if (wchan.find(waiting) != std::string::npos) return true;
     return false;
 }
@@ -128,6 +129,26 @@ void PtyRun::send(std::string_view bytes) {
         pollfd out{master_, POLLOUT, 0};
         poll(&out, 1, 10);
     }
+}
+
+std::optional<std::chrono::nanoseconds> PtyRun::send_timed(std::string_view bytes,
+                                                           std::chrono::milliseconds timeout) {
+    drain();
+    const std::size_t before = output_.size();
+    const auto start = std::chrono::steady_clock::now();
+    send(bytes);
+    pollfd in{master_, POLLIN, 0};
+    if (output_.size() == before && poll(&in, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+    const auto first = std::chrono::steady_clock::now();
+    drain();
+    return first - start;
+}
+
+long long PtyRun::cpu_time_ns() const {
+    std::istringstream in(read_proc(pid_, "schedstat"));
+    long long ns = 0;
+    in >> ns;
+    return ns;
 }
 
 bool PtyRun::drain() {

@@ -44,6 +44,15 @@ public:
     // Bytes typed at the terminal, in one write.
     void send(std::string_view bytes);
 
+    // Bytes typed at the terminal, and the time until the program's first
+    // byte in answer can be read (nullopt when none came within the
+    // timeout). Collect the rest with settle().
+    std::optional<std::chrono::nanoseconds> send_timed(std::string_view bytes,
+                                                       std::chrono::milliseconds timeout = 10000ms);
+    // The processor time the program has used so far, from the kernel's
+    // scheduler statistics (nanoseconds).
+    long long cpu_time_ns() const;
+
     // Waits until the program has read everything sent and waits for a key;
     // gives what it wrote since the last settle (or the start). Empty when
     // the program ended or the timeout passed first (see timed_out()).

@@ -48,6 +48,17 @@ std::string program_then_report() {
            "echo \"EXIT=$status MODES=$modes\"; exec sleep 60";
 }
 
+// Sends the bytes and waits until the program has read them all and sleeps
+// waiting for the next key: they did not end it, and nothing of them is
+// still held.
+void send_and_expect_waiting(TmuxSession& tmux, std::string_view bytes) {
+    const long before = tmux.program_bytes_read();
+    ASSERT_GE(before, 0) << "the program does not run";
+    tmux.send_bytes(bytes);
+    EXPECT_TRUE(tmux.wait_program_idle(before + static_cast<long>(bytes.size())))
+        << ::testing::PrintToString(std::string(bytes));
+}
+
 class TerminalTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,7 +179,7 @@ TEST_F(TerminalTest, ClosedTerminalEndsTheProgram) {
     const int pid = tmux.program_pid();
     ASSERT_TRUE(process_running(pid));
     tmux.kill_server();
-    EXPECT_TRUE(wait_process_gone(pid, 2000ms));
+    EXPECT_TRUE(wait_process_gone(pid, 1000ms));
 }
 
 TEST_F(TerminalTest, SmallScreenShowsTheSizeNeededUntilItGrows) {
@@ -180,11 +191,12 @@ TEST_F(TerminalTest, SmallScreenShowsTheSizeNeededUntilItGrows) {
     ASSERT_TRUE(tmux.wait_for_text("Kazerin needs a screen of 80 x 25; this one is 60 x 20."));
     std::vector<std::string> screen = tmux.settle();
     EXPECT_EQ(screen[0], "Kazerin needs a screen of 80 x 25; this one is 60 x 20.     ");
-    for (std::size_t row = 1; row < screen.size(); ++row) EXPECT_EQ(screen[row], std::string(60, ' '));
+    EXPECT_EQ(screen[1], "Enlarge the window to 80 columns and 25 rows, or press      ");
+    EXPECT_EQ(screen[2], "Ctrl-C to quit.                                             ");
+    for (std::size_t row = 3; row < screen.size(); ++row) EXPECT_EQ(screen[row], std::string(60, ' '));
 
     // Keys are not taken while the screen cannot be shown.
-    tmux.type("x");
-    EXPECT_EQ(tmux.wait_for_exit(300ms), std::nullopt);
+    send_and_expect_waiting(tmux, "x");
 
     tmux.resize(70, 25);
     EXPECT_TRUE(tmux.wait_for_text("this one is 70 x 25."));
@@ -209,10 +221,7 @@ TEST_F(TerminalTest, UnknownEscapeSequencesAreNotKeys) {
         "\x1bx",            // Alt-x
         "\x1b]0;x\x07",     // a window title string
     };
-    for (const char* sequence : sequences) {
-        tmux.send_bytes(sequence);
-        EXPECT_EQ(tmux.wait_for_exit(300ms), std::nullopt) << ::testing::PrintToString(std::string(sequence));
-    }
+    for (const char* sequence : sequences) send_and_expect_waiting(tmux, sequence);
     tmux.type("x");
     EXPECT_EQ(tmux.wait_for_exit(), 0);
 }
@@ -246,8 +255,7 @@ TEST_F(TerminalTest, LoneEscapeIsAKey) {
     TmuxSession tmux;
     tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
-    tmux.send_key("Escape");
-    EXPECT_EQ(tmux.wait_for_exit(300ms), std::nullopt);
+    send_and_expect_waiting(tmux, "\x1b");
     tmux.type("x");
     EXPECT_EQ(tmux.wait_for_exit(), 0);
 }

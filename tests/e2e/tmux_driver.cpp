@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -436,6 +437,76 @@ bool wait_process_gone(int pid, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+namespace {
+
+std::string proc_text(int pid, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+long proc_field(const std::string& text, const std::string& name) {
+    std::istringstream in(text);
+    std::string key;
+    long value = 0;
+    while (in >> key >> value)
+        if (key == name) return value;
+    return -1;
+}
+
+}  // namespace
+
+bool sleeps_without_timeout(int pid) {
+    // "nr arg1 arg2 arg3 ...": ppoll's and poll's time-out is their third
+    // argument (a pointer for ppoll, milliseconds for poll, -1 for none),
+    // select's its fifth.
+    std::istringstream in(proc_text(pid, "syscall"));
+    long nr = -1;
+    std::string args[6];
+    if (!(in >> nr)) return false;
+    for (std::string& a : args) in >> a;
+#ifdef SYS_ppoll
+    if (nr == SYS_ppoll) return args[2] == "0x0";
+#endif
+#ifdef SYS_poll
+    if (nr == SYS_poll) return args[2] == "0xffffffffffffffff" || args[2] == "0xffffffff";
+#endif
+#ifdef SYS_pselect6
+    if (nr == SYS_pselect6) return args[4] == "0x0";
+#endif
+    return false;
+}
+
+long voluntary_switches(int pid) {
+    const std::string status = proc_text(pid, "status");
+    const std::size_t at = status.find("\nvoluntary_ctxt_switches:");
+    if (at == std::string::npos) return -1;
+    return std::stol(status.substr(at + std::strlen("\nvoluntary_ctxt_switches:")));
+}
+
+long TmuxSession::program_bytes_read() const {
+    const int pid = program_pid();
+    if (pid <= 0 || !process_running(pid)) return -1;
+    return proc_field(proc_text(pid, "io"), "rchar:");
+}
+
+bool TmuxSession::wait_program_idle(long bytes_read_at_least, std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int agreeing = 0;
+    for (;;) {
+        const int pid = program_pid();
+        if (pid <= 0 || !process_running(pid)) return false;
+        const bool idle = program_bytes_read() >= bytes_read_at_least && sleeps_without_timeout(pid);
+        // Two looks in a row, so that a wait it only passes through on its
+        // way to the next key does not count.
+        agreeing = idle ? agreeing + 1 : 0;
+        if (agreeing >= 2) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
 }
 
 int first_child(int pid) {

@@ -111,6 +111,14 @@ public:
     // Waits for the program to end and gives its exit status.
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 5000ms) const;
 
+    // Waits until the program started by start_program has read at least
+    // that many bytes (its rchar, counting from its start) and sleeps
+    // waiting for a key with nothing held: in a wait for input without a
+    // time-out. Gives false when it ended or the timeout passed first.
+    bool wait_program_idle(long bytes_read_at_least, std::chrono::milliseconds timeout = 5000ms) const;
+    // The bytes the program has read so far, -1 when it does not run.
+    long program_bytes_read() const;
+
     void resize(int cols, int rows);
     // Ends the server: the pane's terminal is closed (a hang-up).
     void kill_server();
@@ -139,6 +147,12 @@ std::optional<int> zombie_exit_status(int pid);
 bool process_running(int pid);
 // Waits until the process has ended; false when it still runs at timeout.
 bool wait_process_gone(int pid, std::chrono::milliseconds timeout);
+// True while the process sleeps in a wait for input (ppoll, poll or
+// select) that has no time-out.
+bool sleeps_without_timeout(int pid);
+// The voluntary context switches of a process so far: how often it went
+// to sleep, -1 when it does not run.
+long voluntary_switches(int pid);
 // The first child of a process (the program under a wrapping shell), or 0.
 int first_child(int pid);
 

@@ -1,5 +1,5 @@
 // The terminal backend's tables, checked without a terminal: code page 437
-// to Unicode and back, the key map, the colour map and the stand-ins for a
+// to Unicode and back, the key names, the locale rule, the size notice, the colour map and the stand-ins for a
 // terminal without Unicode.
 
 #include "screen/colours.h"
@@ -66,26 +66,58 @@ TEST(TerminalKeys, TypedCharactersBecomePcCodes) {
     EXPECT_EQ(pc_key_for_char(0x263A), 0);   // a control byte's picture is no key
 }
 
-// Curses' key numbers are fixed by its interface: KEY_DOWN is 0402, KEY_F0
-// 0410 and so on.
-TEST(TerminalKeys, FunctionKeysBecomeExtendedKeys) {
+// The description names of keys; the keypad's corners by their place.
+TEST(TerminalKeys, CapabilityNamesBecomePcCodes) {
     const struct {
-        int curses_code;
+        const char* name;
         int pc_key;
     } cases[] = {
-        {0402, extended_key(key::down)},      {0403, extended_key(key::up)},
-        {0404, extended_key(key::left)},      {0405, extended_key(key::right)},
-        {0406, extended_key(key::home)},      {0550, extended_key(key::end)},
-        {0523, extended_key(key::page_up)},   {0522, extended_key(key::page_down)},
-        {0513, extended_key(key::insert)},    {0512, extended_key(key::del)},
-        {0410 + 1, extended_key(key::f1)},    {0410 + 10, extended_key(key::f10)},
-        {0410 + 11, extended_key(key::f11)},  {0410 + 12, extended_key(key::f12)},
-        {0534, extended_key(key::home)},      {0535, extended_key(key::page_up)},
-        {0537, extended_key(key::end)},       {0540, extended_key(key::page_down)},
-        {0527, key::enter},                   {0407, key::backspace},
-        {0632, 0},                            {0410 + 40, 0},  // resize, an F-key the PC lacks
+        {"kcuu1", extended_key(key::up)},     {"kcud1", extended_key(key::down)},
+        {"kcub1", extended_key(key::left)},   {"kcuf1", extended_key(key::right)},
+        {"kpp", extended_key(key::page_up)},  {"knp", extended_key(key::page_down)},
+        {"khome", extended_key(key::home)},   {"kend", extended_key(key::end)},
+        {"kich1", extended_key(key::insert)}, {"kdch1", extended_key(key::del)},
+        {"kf1", extended_key(key::f1)},       {"kf10", extended_key(key::f10)},
+        {"kf11", extended_key(key::f11)},     {"kf12", extended_key(key::f12)},
+        {"ka1", extended_key(key::home)},     {"ka3", extended_key(key::page_up)},
+        {"kc1", extended_key(key::end)},      {"kc3", extended_key(key::page_down)},
+        {"kent", key::enter},                 {"kf13", 0},
+        {"cup", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(pc_key_for_curses_code(c.curses_code), c.pc_key) << std::oct << c.curses_code;
+    for (const auto& c : cases) EXPECT_EQ(pc_key_for_capability(c.name), c.pc_key) << c.name;
+}
+
+TEST(TerminalLocale, PlainLocaleWithoutLcAllUsesUtf8) {
+    const struct {
+        const char* lc_all;
+        const char* ctype;
+        bool utf8;
+    } cases[] = {
+        {nullptr, "C", true},          {"", "C", true},           {nullptr, "POSIX", true},
+        {"C", "C", false},             {"POSIX", "POSIX", false}, {nullptr, "C.UTF-8", false},
+        {nullptr, "en_GB.UTF-8", false}, {nullptr, "de_DE.ISO-8859-1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(use_utf8_for_plain_locale(c.lc_all, c.ctype), c.utf8)
+            << (c.lc_all ? c.lc_all : "unset") << " " << c.ctype;
+}
+
+TEST(TerminalNotice, SaysTheSizeAndHowToGoOn) {
+    EXPECT_EQ(notice_lines(80, 24), (std::vector<std::string>{
+                                         "Kazerin needs a screen of 80 x 25; this one is 80 x 24.",
+                                         "Enlarge the window to 25 rows, or press Ctrl-C to quit.",
+                                     }));
+    EXPECT_EQ(notice_lines(60, 20), (std::vector<std::string>{
+                                         "Kazerin needs a screen of 80 x 25; this one is 60 x 20.",
+                                         "Enlarge the window to 80 columns and 25 rows, or press",
+                                         "Ctrl-C to quit.",
+                                     }));
+    EXPECT_EQ(notice_lines(70, 30)[1], "Enlarge the window to 80 columns, or press Ctrl-C to quit.");
+    // Narrow and short: by words, a word longer than a line cut, no more
+    // lines than rows.
+    EXPECT_EQ(notice_lines(10, 3), (std::vector<std::string>{"Kazerin", "needs a", "screen of"}));
+    for (const std::string& line : notice_lines(4, 50)) EXPECT_LE(line.size(), 4u) << line;
+    EXPECT_TRUE(notice_lines(0, 0).empty());
 }
 
 TEST(TerminalColours, PcOrderToAnsiOrder) {

@@ -1,0 +1,41 @@
+// What the curses backend's three parts share: terminal life (terminal.cpp:
+// signals, taking and giving back the terminal), output (output.cpp: the
+// grid to curses) and input (input.cpp: bytes to keys through the
+// KeyDecoder). Only these files include it.
+#pragma once
+
+#include "screen/screen.h"
+
+#include <csignal>
+
+namespace kzr::screen::backend {
+
+// Set by the signal handlers, read by the wait for input. The signals they
+// stand for are blocked while the program runs and let through only while
+// it sleeps waiting for input, so none is missed between a look and a
+// sleep.
+extern volatile std::sig_atomic_t pending_signal;  // SIGINT, SIGTERM or SIGHUP
+extern volatile std::sig_atomic_t resized;          // SIGWINCH came
+// The signal mask to sleep with: the one the program had, those let in.
+extern sigset_t waiting_mask;
+
+// Gives the terminal back and ends the process with 128 + sig.
+[[noreturn]] void finish(int sig);
+
+// Output: glyphs and colours for this terminal and locale; then each grid,
+// only the cells that changed since the last one; a resize redraws all.
+void start_output(bool utf8);
+void draw(const Grid& grid);
+void fit_to_size();
+// True while the terminal is smaller than the screen: the size notice
+// shows and keys are not taken.
+bool too_small();
+
+// Input: the decoder with what the terminal description adds, and the
+// escape delay from ESCDELAY.
+void start_input(bool utf8);
+// Waits for the next key; a signal, a hang-up or the end of input end the
+// process from here.
+int next_key();
+
+}  // namespace kzr::screen::backend

@@ -1,0 +1,337 @@
+// The built program under tmux, fed the bytes real terminals send: the
+// keypad under every TERM it is likely to meet, an arrow split over a slow
+// link, one key at a pager's prompt, and what it does while nobody types:
+// it sleeps, with the cursor resting where the sysop's eye is. Also a long
+// name against the frame, the notice of a screen one row short, and the
+// frames when the server's locale is unset.
+
+#include "e2e/tmux_driver.h"
+#include "support/pictures.h"
+
+#include "bbs_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kzr::testing {
+namespace {
+
+using writer::AreaFields;
+using writer::NodeDir;
+using writer::UserFields;
+
+// 40 users "Caller Number 01".. with levels 10.. and three conferences, the
+// second with a name of 85 characters.
+const std::string long_name = "The conference whose name runs on past the frame of the work window " +
+                              std::string(17, '#');
+
+void write_node(const NodeDir& node) {
+    std::vector<UserFields> users;
+    for (int i = 0; i < 40; ++i) {
+        UserFields user;
+        char name[32];
+        std::snprintf(name, sizeof name, "Caller Number %02d", i + 1);
+        user.name = name;
+        user.security_level = static_cast<std::int16_t>(10 + i);
+        users.push_back(user);
+    }
+    node.write_users(users);
+    node.write_conferences({{"General"}, {long_name}, {"Trading post"}});
+    node.write_system_data();
+}
+
+// Cells x..x+n-1 of a captured row, which holds UTF-8.
+std::string cells(const std::string& row, int x, int n) {
+    std::string out;
+    int column = 0;
+    for (std::size_t i = 0; i < row.size(); ++column) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(row[i]);
+        if (lead >= 0xF0) length = 4;
+        else if (lead >= 0xE0) length = 3;
+        else if (lead >= 0xC0) length = 2;
+        if (column >= x && column < x + n) out += row.substr(i, length);
+        i += length;
+    }
+    return out;
+}
+
+class KeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+        write_node(node_);
+    }
+
+    // The program on the node, under env with the given settings (VAR=value
+    // sets, -u VAR unsets).
+    std::string program(const std::string& env = "") const {
+        return "env " + env + " " + TmuxSession::quote(KZR_BINARY) + " " + TmuxSession::quote(node_.path());
+    }
+
+    // Sends the bytes and waits until the program has read them and waits
+    // for the next key.
+    static void send(TmuxSession& tmux, std::string_view bytes) {
+        const long before = tmux.program_bytes_read();
+        ASSERT_GE(before, 0) << "the program does not run";
+        tmux.send_bytes(bytes);
+        ASSERT_TRUE(tmux.wait_program_idle(before + static_cast<long>(bytes.size())))
+            << ::testing::PrintToString(std::string(bytes));
+    }
+
+    static bool counter_shows(const TmuxSession& tmux, const std::string& counter) {
+        return tmux.wait_for([&](const std::vector<std::string>& rows) {
+            return rows.size() > 2 && cells(rows[2], 65, 7) == counter;
+        });
+    }
+
+    NodeDir node_;
+};
+
+// ------------------------------------------------------------ the keypad
+
+class KeypadTest : public KeysTest, public ::testing::WithParamInterface<const char*> {};
+
+// With num lock off the keypad sends ESC O and a letter in every emulator
+// (and tmux sends these for any emulator's keypad): 3 is PgDn, 9 PgUp, the
+// arrows move the bar, whatever the terminal description calls them.
+TEST_P(KeypadTest, KeypadKeysAreTheSameKeysUnderEveryTerm) {
+    TmuxSession::Options options;
+    options.term = GetParam();
+    TmuxSession tmux(options);
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "u");
+    ASSERT_TRUE(counter_shows(tmux, "1 / 40 "));
+    const struct {
+        const char* bytes;
+        const char* key;
+        const char* counter;
+    } steps[] = {
+        {"\x1bOs", "keypad 3 (PgDn)", "17 / 40"},
+        {"\x1bOy", "keypad 9 (PgUp)", "1 / 40 "},
+        {"\x1bOr", "keypad 2 (Down)", "3 / 40 "},
+        {"\x1bOv", "keypad 6 (Right)", "4 / 40 "},
+        {"\x1bOt", "keypad 4 (Left)", "3 / 40 "},
+        {"\x1bOx", "keypad 8 (Up)", "1 / 40 "},
+        // Home, End, centre, Insert, Delete and Enter: keys the list does
+        // not act on, and none of their letters a command.
+        {"\x1bOw\x1bOq\x1bOu\x1bOp\x1bOn\x1bOM", "keypad 7 1 5 0 . Enter", "1 / 40 "},
+        {"\x1bOs\x1bOr", "keypad 3 and 2 at once", "19 / 40"},
+    };
+    for (const auto& step : steps) {
+        send(tmux, step.bytes);
+        EXPECT_TRUE(counter_shows(tmux, step.counter))
+            << step.key << ": counter " << cells(tmux.capture()[2], 65, 7);
+    }
+    tmux.type("x");
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, KeypadTest,
+                         ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color", "putty", "mlterm",
+                                           "rxvt-unicode-256color", "linux", "vt100"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+// ------------------------------------------------------------ a slow link
+
+struct SplitCase {
+    const char* label;
+    const char* env;
+    const char* typed;  // what Find's box holds after the split arrow and "ab"
+};
+
+std::ostream& operator<<(std::ostream& out, const SplitCase& c) { return out << c.label; }
+
+class SplitTest : public KeysTest, public ::testing::WithParamInterface<SplitCase> {};
+
+// An arrow whose bytes come 60 ms apart is still an arrow, which Find's
+// box ignores; with ESCDELAY shorter than the gap the Escape is a key of
+// its own and the rest is typed.
+TEST_P(SplitTest, AnArrowSplitBySixtyMillisecondsIsOneKey) {
+    TmuxSession tmux;
+    tmux.start_program(program(GetParam().env));
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "u");
+    send(tmux, "f");
+    ASSERT_TRUE(tmux.wait_for_text("Name to search for :"));
+    tmux.send_bytes("\x1b");
+    // The gap a laggy link leaves between the bytes of one key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    tmux.send_bytes("[A");
+    tmux.type("ab");
+    ASSERT_TRUE(tmux.wait_for_text("ab"));
+    const std::vector<std::string> screen = tmux.settle();
+    // The typed text begins at column 22 of row 13, in the Find box.
+    const std::string typed = GetParam().typed;
+    EXPECT_EQ(cells(screen[13], 22, 6), typed + std::string(6 - typed.size(), ' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, SplitTest,
+                         ::testing::Values(SplitCase{"default_delay", "-u ESCDELAY", "ab"},
+                                           SplitCase{"escdelay_25", "ESCDELAY=25", "[Aab"}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.label); });
+
+// ------------------------------------------------------- one key, one page
+
+// The overview pages 13 users at a time, highest level first: one PgDn at
+// its prompt shows the second page (Caller Number 27 to 15), not the third.
+TEST_F(KeysTest, OnePageDownAtAPromptTurnsOnePage) {
+    TmuxSession tmux;
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "u");
+    send(tmux, "s");
+    ASSERT_TRUE(tmux.wait_for_text("Caller Number 40"));
+    send(tmux, "\x1b[6~");
+    ASSERT_TRUE(tmux.wait_for_text("Caller Number 27"));
+    const std::vector<std::string> screen = tmux.settle();
+    std::string all;
+    for (const std::string& row : screen) all += row + "\n";
+    EXPECT_NE(all.find("Caller Number 15"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Caller Number 14"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Caller Number 28"), std::string::npos) << all;
+    EXPECT_NE(all.find("Press a key to continue"), std::string::npos) << all;
+}
+
+// ------------------------------------------------------------ idle
+
+// Waiting for a key the program sleeps until one comes: no wake-ups to
+// look at the terminal. Counted with strace where it is installed (the
+// system calls), else by the times it went to sleep again.
+TEST_F(KeysTest, IdleForFiveSecondsMakesAtMostThreeSystemCalls) {
+    TmuxSession tmux;
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "u");
+    const int pid = tmux.program_pid();
+    ASSERT_GT(pid, 0);
+    const bool have_strace = run_process({"strace", "-V"}).status == 0;
+    if (have_strace) {
+        const std::string counts = tmux.dir() + "/strace";
+        // timeout's status 124: strace watched the whole five seconds (it
+        // writes nothing when it counted no call).
+        const ProcessResult watched = run_process(
+            {"timeout", "-s", "INT", "5", "strace", "-q", "-c", "-f", "-o", counts, "-p", std::to_string(pid)});
+        ASSERT_EQ(watched.status, 124) << "strace could not watch the program: " << watched.err;
+        std::ifstream in(counts);
+        long calls = 0;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;) w.push_back(word);
+            if (!w.empty() && w.back() == "total" && w.size() >= 4) calls = std::stol(w[3]);
+        }
+        EXPECT_LE(calls, 3) << "system calls in 5 idle seconds";
+    } else {
+        const long before = voluntary_switches(pid);
+        ASSERT_GE(before, 0);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        EXPECT_LE(voluntary_switches(pid) - before, 1) << "wake-ups in 5 idle seconds";
+    }
+    // Still awake to a key.
+    send(tmux, "\x1bOB");
+    EXPECT_TRUE(counter_shows(tmux, "3 / 40 "));
+}
+
+// ---------------------------------------------------- the resting cursor
+
+// vt100 cannot hide its cursor: it shows on the first cell of the bar, on
+// the first letter of the name Find found, at the end of a pager's prompt.
+TEST_F(KeysTest, OnVt100TheCursorRestsWhereTheEyeIs) {
+    TmuxSession::Options options;
+    options.term = "vt100";
+    TmuxSession tmux(options);
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    auto cursor_at = [&](const char* place) {
+        return tmux.wait_for([&](const std::vector<std::string>&) {
+            return tmux.display("#{cursor_x} #{cursor_y}") == place;
+        });
+    };
+    send(tmux, "u");
+    EXPECT_TRUE(cursor_at("2 3")) << tmux.display("#{cursor_x} #{cursor_y}");
+    send(tmux, "\x1bOB");
+    EXPECT_TRUE(cursor_at("2 5")) << tmux.display("#{cursor_x} #{cursor_y}");
+    send(tmux, "\x1bOC");
+    EXPECT_TRUE(cursor_at("40 5")) << tmux.display("#{cursor_x} #{cursor_y}");
+    send(tmux, "f");
+    send(tmux, "20\r");
+    ASSERT_TRUE(tmux.wait_for_text("found ..."));
+    EXPECT_TRUE(cursor_at("22 11")) << tmux.display("#{cursor_x} #{cursor_y}");
+    EXPECT_EQ(cells(tmux.capture()[11], 22, 16), "Caller Number 20");
+    send(tmux, "x");
+    send(tmux, "s");
+    ASSERT_TRUE(tmux.wait_for_text("Press a key to continue"));
+    EXPECT_TRUE(cursor_at("47 22")) << tmux.display("#{cursor_x} #{cursor_y}");
+}
+
+// ------------------------------------------------------------ long names
+
+TEST_F(KeysTest, ALongNameKeepsTheFrameWhole) {
+    TmuxSession tmux;
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "m");
+    send(tmux, "\x1bOB");
+    ASSERT_TRUE(tmux.wait_for_text("The conference whose name"));
+    tmux.settle();
+    const std::vector<std::string> screen = tmux.capture();
+    const std::vector<StyledRow> styled = tmux.capture_styled();
+    for (int y = 2; y <= 18; ++y) {
+        EXPECT_EQ(cells(screen[static_cast<std::size_t>(y)], 79, 1), "║") << "row " << y;
+        ASSERT_GT(styled[static_cast<std::size_t>(y)].size(), 79u) << "row " << y;
+        const StyledCell& frame = styled[static_cast<std::size_t>(y)][79];
+        EXPECT_EQ(frame.back, 4) << "row " << y;
+        EXPECT_EQ(frame.fore, 15) << "row " << y;
+    }
+    // The bar over the long name runs to column 78.
+    EXPECT_EQ(styled[5][78].back, 5);
+}
+
+// ------------------------------------------------------- 80 x 24, locale
+
+TEST_F(KeysTest, OneRowShortTheNoticeSaysHowToGoOn) {
+    TmuxSession::Options options;
+    options.rows = 24;
+    TmuxSession tmux(options);
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("this one is 80 x 24."));
+    const std::vector<std::string> screen = tmux.settle();
+    EXPECT_EQ(screen[0].substr(0, 55), "Kazerin needs a screen of 80 x 25; this one is 80 x 24.");
+    EXPECT_EQ(screen[1].substr(0, 55), "Enlarge the window to 25 rows, or press Ctrl-C to quit.");
+    send(tmux, "x");
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.resize(80, 24);
+    ASSERT_TRUE(tmux.wait_for_text("this one is 80 x 24."));
+    tmux.send_key("C-c");
+    EXPECT_EQ(tmux.wait_for_exit(), 130);
+}
+
+// A server where LANG, LC_CTYPE and LC_ALL are unset runs the program in
+// the C locale; the frames are still drawn in UTF-8.
+TEST_F(KeysTest, WithTheLocaleUnsetTheFramesAreDoubleLines) {
+    TmuxSession::Options options;
+    options.env = {};
+    TmuxSession tmux(options);
+    tmux.start_program(program("-u LANG -u LC_ALL -u LC_CTYPE"));
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.settle(), main_screen);
+}
+
+}  // namespace
+}  // namespace kzr::testing
