@@ -88,9 +88,8 @@ std::string option_named(int code, const char* element) {
     return std::string("-") + static_cast<char>(code);
 }
 
-bool is_mono_option(std::string_view argument) {
-    return argument.size() == 2 && argument[0] == '/' && (argument[1] == 'm' || argument[1] == 'M');
-}
+// "/m" in either case, as the screens' own command line takes it.
+bool is_mono_option(std::string_view argument) { return bbs::to_lower_ascii(argument) == "/m"; }
 
 // Standard output after stdio wrote to it: a closed pipe ends quietly.
 int stdio_status() {
