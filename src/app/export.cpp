@@ -284,24 +284,33 @@ void each_row(const Sheet& sheet, AddRow add_row) {
 }
 
 // JSON: one object a line inside the array, so that a line of the document
-// is one record. Every text, the column names included, is escaped by the
-// library's serializer, fed one string value at a time and writing into
-// the document; numbers and flags are written as they stand.
+// is one record. Every text that holds a quote, a backslash or a control
+// character, the column names included, is escaped by the library, one
+// string value at a time; any other (the texts are valid UTF-8) stands
+// between quotes as the library writes it too. Numbers and flags are
+// written as they stand.
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out)
-        : out_(out), serializer_(nlohmann::detail::output_adapter<char>(out), ' ') {}
+    explicit JsonWriter(std::string& out) : out_(out) {}
 
     void text(std::string_view value) {
+        if (!needs_escaping(value)) {
+            quote(value);
+            return;
+        }
         holder_.get_ref<std::string&>().assign(value);
-        serializer_.dump(holder_, false, false, 0);
+        out_ += holder_.dump();
     }
 
-    // A text cell lends its string to the value the serializer reads.
+    // A text cell lends its string to the value the library escapes.
     void cell(Cell& cell) {
         if (auto* s = std::get_if<std::string>(&cell)) {
+            if (!needs_escaping(*s)) {
+                quote(*s);
+                return;
+            }
             holder_.get_ref<std::string&>().swap(*s);
-            serializer_.dump(holder_, false, false, 0);
+            out_ += holder_.dump();
             holder_.get_ref<std::string&>().swap(*s);
         } else if (const auto* n = std::get_if<std::int64_t>(&cell)) {
             add_number(out_, *n);
@@ -320,8 +329,19 @@ public:
 
 private:
     std::string& out_;
+    static bool needs_escaping(std::string_view text) {
+        for (const unsigned char c : text)
+            if (c < 0x20 || c == '"' || c == '\\') return true;
+        return false;
+    }
+
+    void quote(std::string_view text) {
+        out_ += '"';
+        out_ += text;
+        out_ += '"';
+    }
+
     nlohmann::ordered_json holder_ = std::string();
-    nlohmann::detail::serializer<nlohmann::ordered_json> serializer_;
 };
 
 std::string json_document(const Sheet& sheet) {

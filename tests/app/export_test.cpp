@@ -232,15 +232,15 @@ TEST_F(FlaggedUsersTest, CsvCarriesTheJsonCellForCell) {
     }
 }
 
-struct CsvNameCase {
+struct NameCase {
     const char* label;
     std::string name;
     std::string written;  // the field as the CSV holds it
 };
 
-class CsvNameTest : public ScriptModeTest, public ::testing::WithParamInterface<CsvNameCase> {};
+class ExportNameTest : public ScriptModeTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(CsvNameTest, NameSurvivesTheRoundTrip) {
+TEST_P(ExportNameTest, NameSurvivesTheRoundTrip) {
     std::vector<UserFields> users(1);
     users[0].name = GetParam().name;
     node.write_users(users);
@@ -249,15 +249,20 @@ TEST_P(CsvNameTest, NameSurvivesTheRoundTrip) {
     const auto rows = read_csv(text);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][1], utf8(GetParam().name));
+    // The JSON export carries the same name back through the library.
+    const auto json = nlohmann::json::parse(export_records(ExportKind::users, ExportFormat::json).text);
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["name"].get<std::string>(), utf8(GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, CsvNameTest,
-    ::testing::Values(CsvNameCase{"Plain", "John Doe", "John Doe"},
-                      CsvNameCase{"Comma", "Doe, John", "\"Doe, John\""},
-                      CsvNameCase{"Quotes", "John \"JD\" Doe", "\"John \"\"JD\"\" Doe\""},
-                      CsvNameCase{"CommaAndQuote", "\",\"", "\"\"\",\"\"\""},
-                      CsvNameCase{"CodePage", "Ren\x82", "René"}),
+    Names, ExportNameTest,
+    ::testing::Values(NameCase{"Plain", "John Doe", "John Doe"},
+                      NameCase{"Comma", "Doe, John", "\"Doe, John\""},
+                      NameCase{"Quotes", "John \"JD\" Doe", "\"John \"\"JD\"\" Doe\""},
+                      NameCase{"CommaAndQuote", "\",\"", "\"\"\",\"\"\""},
+                      NameCase{"Backslash", "C:\\BBS\\", "C:\\BBS\\"},
+                      NameCase{"CodePage", "Ren\x82", "René"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExportTest, RecordsPastTheTablesLimitAreLeftOutAndSaid) {
