@@ -49,9 +49,13 @@ bool write_to_stream(const std::string& path, std::string& reason) {
 int run_report(const std::optional<std::string>& output) {
     set_version_text();
     TablesReleased released;
-    // As with `k`, a users.dat that cannot be read gives a report of no
-    // users; a script is told, as the sysop sees the empty list.
-    if (!bbs::ReadOnlyFile(bbs::users_path).is_open()) tell(unreadable_notice("users.dat", "the report lists no users"));
+    // A users.dat that cannot be read is a failure here: a report of no
+    // users would take the place of the last good one, and nobody sees an
+    // empty list to ask why.
+    if (!bbs::ReadOnlyFile(bbs::users_path).is_open()) {
+        tell(unreadable_notice("users.dat", "no report written"));
+        return 1;
+    }
     bbs::load_users();
     if (const std::string notice = left_out_notice(bbs::user_table, "users.dat", "the report"); !notice.empty())
         tell(notice);

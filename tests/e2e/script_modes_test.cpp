@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
@@ -161,13 +163,21 @@ TEST_F(ScriptRunTest, ReportToAFullDeviceIsAnError) {
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST_F(ScriptRunTest, AReportWithoutUsersDatSaysSo) {
+// Without a users.dat to read there is no report, and the last one stays.
+TEST_F(ScriptRunTest, AReportWithoutUsersDatIsAnErrorAndKeepsTheOldOne) {
     fs::remove(node.file("mwork/users.dat"));
-    const ProcessResult result = run_kzr({"--report", node.path(), "-o", "-"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "kzr: users.dat is missing or unreadable: the report lists no users (kzr --check " +
-                              node.path() + " tells why)\n");
-    EXPECT_NE(result.out.find("TriBBS User List"), std::string::npos);
+    const std::string old_report = node.file("KZR_USR.DAT");
+    { std::ofstream(old_report) << "last night's report\r\n"; }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--report", node.path(), "-o", "-"},
+                                                 std::vector<std::string>{"--report", node.path()}}) {
+        const ProcessResult result = run_kzr(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "kzr: users.dat is missing or unreadable: no report written (kzr --check " +
+                                  node.path() + " tells why)\n");
+        EXPECT_EQ(result.out, "");
+    }
+    std::ifstream in(old_report);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "last night's report\r\n");
 }
 
 TEST_F(ScriptRunTest, ReportLeftOutUsersAreSaid) {
