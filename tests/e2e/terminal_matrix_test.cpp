@@ -114,22 +114,6 @@ std::string style_mismatch(const std::vector<StyledRow>& styled, const screen::G
     return "";
 }
 
-// Cells x..x+n-1 of a captured row, which holds UTF-8.
-std::string cells(const std::string& row, int x, int n) {
-    std::string out;
-    int column = 0;
-    for (std::size_t i = 0; i < row.size(); ++column) {
-        std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(row[i]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
-        if (column >= x && column < x + n) out += row.substr(i, length);
-        i += length;
-    }
-    return out;
-}
-
 // A row the terminal never wrote to comes back from tmux empty.
 std::vector<std::string> padded(std::vector<std::string> rows) {
     for (std::string& row : rows)

@@ -516,4 +516,19 @@ int first_child(int pid) {
     return 0;
 }
 
+std::string cells(const std::string& row, int x, int n) {
+    std::string out;
+    int column = 0;
+    for (std::size_t i = 0; i < row.size(); ++column) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(row[i]);
+        if (lead >= 0xF0) length = 4;
+        else if (lead >= 0xE0) length = 3;
+        else if (lead >= 0xC0) length = 2;
+        if (column >= x && column < x + n) out += row.substr(i, length);
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace kzr::testing

@@ -144,6 +144,9 @@ private:
 // The exit status a zombie process holds until its parent reaps it.
 std::optional<int> zombie_exit_status(int pid);
 // True while the process exists and has not ended (a zombie has ended).
+// Cells x..x+n-1 of a captured row, which holds UTF-8.
+std::string cells(const std::string& row, int x, int n);
+
 bool process_running(int pid);
 // Waits until the process has ended; false when it still runs at timeout.
 bool wait_process_gone(int pid, std::chrono::milliseconds timeout);
