@@ -13,9 +13,6 @@ struct KeySequence {
     int code;
 };
 
-constexpr int centre = 0x4C;     // keypad 5 with num lock off
-constexpr int back_tab = 0x0F;   // Shift-Tab
-
 // What the emulators in use send for each key, whichever mode the keypad
 // is in. The keypad's application mode (ESC O and a letter) is fixed by the
 // VT100 and means the same key everywhere: 7 8 9 / 4 5 6 / 1 2 3 / 0 . and
@@ -35,9 +32,9 @@ constexpr KeySequence key_sequences[] = {
     {"\x1b[F", extended_key(key::end)},
     {"\x1bOH", extended_key(key::home)},
     {"\x1bOF", extended_key(key::end)},
-    {"\x1b[E", extended_key(centre)},
-    {"\x1bOE", extended_key(centre)},
-    {"\x1b[G", extended_key(centre)},
+    {"\x1b[E", extended_key(key::centre)},
+    {"\x1bOE", extended_key(key::centre)},
+    {"\x1b[G", extended_key(key::centre)},
     // The VT220 editing keys; rxvt's Home and End.
     {"\x1b[1~", extended_key(key::home)},
     {"\x1b[2~", extended_key(key::insert)},
@@ -52,7 +49,7 @@ constexpr KeySequence key_sequences[] = {
     {"\x1bOx", extended_key(key::up)},
     {"\x1bOy", extended_key(key::page_up)},
     {"\x1bOt", extended_key(key::left)},
-    {"\x1bOu", extended_key(centre)},
+    {"\x1bOu", extended_key(key::centre)},
     {"\x1bOv", extended_key(key::right)},
     {"\x1bOq", extended_key(key::end)},
     {"\x1bOr", extended_key(key::down)},
@@ -82,13 +79,13 @@ constexpr KeySequence key_sequences[] = {
     {"\x1b[[C", extended_key(key::f3)},
     {"\x1b[[D", extended_key(key::f4)},
     {"\x1b[[E", extended_key(key::f5)},
-    {"\x1b[Z", extended_key(back_tab)},
+    {"\x1b[Z", extended_key(key::back_tab)},
 };
 
 // The scan codes of the extended keys above, the ones the program may read.
 constexpr int known_scans[] = {
     key::up,   key::down, key::left,   key::right, key::page_up, key::page_down,
-    key::home, key::end,  key::insert, key::del,   centre,       back_tab,
+    key::home, key::end,  key::insert, key::del,   key::centre,  key::back_tab,
     key::f1,   key::f2,   key::f3,     key::f4,    key::f5,      key::f6,
     key::f7,   key::f8,   key::f9,     key::f10,   key::f11,     key::f12,
 };
