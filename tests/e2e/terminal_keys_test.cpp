@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -146,22 +147,32 @@ class SplitTest : public KeysTest, public ::testing::WithParamInterface<SplitCas
 // box ignores; with ESCDELAY shorter than the gap the Escape is a key of
 // its own and the rest is typed.
 TEST_P(SplitTest, AnArrowSplitBySixtyMillisecondsIsOneKey) {
-    TmuxSession tmux;
-    tmux.start_program(program(GetParam().env));
-    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
-    send(tmux, "u");
-    send(tmux, "f");
-    ASSERT_TRUE(tmux.wait_for_text("Name to search for :"));
-    tmux.send_bytes("\x1b");
-    // The gap a laggy link leaves between the bytes of one key.
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    tmux.send_bytes("[A");
-    tmux.type("ab");
-    ASSERT_TRUE(tmux.wait_for_text("ab"));
-    const std::vector<std::string> screen = tmux.settle();
-    // The typed text begins at column 22 of row 13, in the Find box.
-    const std::string typed = GetParam().typed;
-    EXPECT_EQ(cells(screen[13], 22, 6), typed + std::string(6 - typed.size(), ' '));
+    // The gap a laggy link leaves between the bytes of one key. A busy
+    // machine can stretch it past the default delay between the two tmux
+    // commands; such a run says nothing and is made again.
+    constexpr auto gap = std::chrono::milliseconds(60);
+    constexpr auto longest_gap = std::chrono::milliseconds(90);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TmuxSession tmux;
+        tmux.start_program(program(GetParam().env));
+        ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+        send(tmux, "u");
+        send(tmux, "f");
+        ASSERT_TRUE(tmux.wait_for_text("Name to search for :"));
+        tmux.send_bytes("\x1b");
+        const auto escape_sent = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(gap);
+        tmux.send_bytes("[A");
+        if (std::chrono::steady_clock::now() - escape_sent > longest_gap) continue;
+        tmux.type("ab");
+        ASSERT_TRUE(tmux.wait_for_text("ab"));
+        const std::vector<std::string> screen = tmux.settle();
+        // The typed text begins at column 22 of row 13, in the Find box.
+        const std::string typed = GetParam().typed;
+        EXPECT_EQ(cells(screen[13], 22, 6), typed + std::string(6 - typed.size(), ' '));
+        return;
+    }
+    GTEST_SKIP() << "the machine never sent the two parts within " << longest_gap.count() << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, SplitTest,
