@@ -7,9 +7,9 @@
 
 #include "app/check.h"
 #include "app/report_mode.h"
+#include "app/main_menu.h"
 #include "app/script_output.h"
 #include "bbs/bbs.h"
-#include "app/main_menu.h"
 
 #include "kzr_version.h"
 
@@ -87,9 +87,6 @@ std::string option_named(int code, const char* element) {
     if (typed.starts_with("--")) return std::string(typed.substr(0, typed.find('=')));
     return std::string("-") + static_cast<char>(code);
 }
-
-// "/m" in either case, as the screens' own command line takes it.
-bool is_mono_option(std::string_view argument) { return bbs::to_lower_ascii(argument) == "/m"; }
 
 // Standard output after stdio wrote to it: a closed pipe ends quietly.
 int stdio_status() {

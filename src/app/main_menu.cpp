@@ -22,10 +22,9 @@ using namespace screen;
 
 void set_version_text() { std::strcpy(frame::version_text, "  Version - v" KZR_VERSION); }
 
-namespace {
+bool is_mono_option(std::string_view argument) { return bbs::to_lower_ascii(argument) == "/m"; }
 
-// Only "/m", in either case, means anything as the second argument.
-bool is_mono_option(const char* argument) { return bbs::to_lower_ascii(argument) == "/m"; }
+namespace {
 
 // f, m and u: the list's selection set to 1, its table loaded, the list
 // run, the table released, the selection set to what the list leaves.

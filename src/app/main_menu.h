@@ -1,6 +1,8 @@
 // Start-up and the main menu.
 #pragma once
 
+#include <string_view>
+
 namespace kzr::app {
 
 // The program: checks the command line, builds the main screen, runs the
@@ -11,6 +13,10 @@ int kzr_main(int argc, char** argv);
 // Fills frame::version_text, which the title, the usage text and the
 // report print.
 void set_version_text();
+
+// True for the option "/m", typed in small or capital letters: the
+// monochrome bars. Any other second argument means nothing.
+bool is_mono_option(std::string_view argument);
 
 // The usage text, on standard output; it needs no terminal.
 void print_usage();

@@ -19,6 +19,10 @@ extern volatile std::sig_atomic_t resized;          // SIGWINCH came
 // The signal mask to sleep with: the one the program had, those let in.
 extern sigset_t waiting_mask;
 
+// The string the terminal description gives a capability; nullptr when it
+// has none.
+const char* capability(const char* name);
+
 // Gives the terminal back and ends the process with 128 + sig.
 [[noreturn]] void finish(int sig);
 

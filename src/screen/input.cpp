@@ -29,22 +29,22 @@ struct CapabilityKey {
 // terminal the decoder's own table does not hold. The keypad's corners keep
 // their description names (ka1 upper left, ka3 upper right, ...).
 constexpr CapabilityKey capability_keys[] = {
-    {"kcuu1", extended_key(key::up)},       {"kcud1", extended_key(key::down)},
-    {"kcub1", extended_key(key::left)},     {"kcuf1", extended_key(key::right)},
-    {"kpp", extended_key(key::page_up)},    {"knp", extended_key(key::page_down)},
-    {"khome", extended_key(key::home)},     {"kend", extended_key(key::end)},
-    {"kich1", extended_key(key::insert)},   {"kdch1", extended_key(key::del)},
-    {"ka1", extended_key(key::home)},       {"ka3", extended_key(key::page_up)},
-    {"kb2", extended_key(key::centre)},            {"kc1", extended_key(key::end)},
-    {"kc3", extended_key(key::page_down)},  {"kbeg", extended_key(key::centre)},
-    {"kfnd", extended_key(key::home)},      {"kslt", extended_key(key::end)},
-    {"kcbt", extended_key(key::back_tab)},           {"kent", key::enter},
-    {"kf1", extended_key(key::f1)},         {"kf2", extended_key(key::f2)},
-    {"kf3", extended_key(key::f3)},     {"kf4", extended_key(key::f4)},
-    {"kf5", extended_key(key::f5)},     {"kf6", extended_key(key::f6)},
-    {"kf7", extended_key(key::f7)},     {"kf8", extended_key(key::f8)},
-    {"kf9", extended_key(key::f9)},     {"kf10", extended_key(key::f10)},
-    {"kf11", extended_key(key::f11)},       {"kf12", extended_key(key::f12)},
+    {"kcuu1", extended_key(key::up)},      {"kcud1", extended_key(key::down)},
+    {"kcub1", extended_key(key::left)},    {"kcuf1", extended_key(key::right)},
+    {"kpp", extended_key(key::page_up)},   {"knp", extended_key(key::page_down)},
+    {"khome", extended_key(key::home)},    {"kend", extended_key(key::end)},
+    {"kich1", extended_key(key::insert)},  {"kdch1", extended_key(key::del)},
+    {"ka1", extended_key(key::home)},      {"ka3", extended_key(key::page_up)},
+    {"kb2", extended_key(key::centre)},    {"kc1", extended_key(key::end)},
+    {"kc3", extended_key(key::page_down)}, {"kbeg", extended_key(key::centre)},
+    {"kfnd", extended_key(key::home)},     {"kslt", extended_key(key::end)},
+    {"kcbt", extended_key(key::back_tab)}, {"kent", key::enter},
+    {"kf1", extended_key(key::f1)},        {"kf2", extended_key(key::f2)},
+    {"kf3", extended_key(key::f3)},        {"kf4", extended_key(key::f4)},
+    {"kf5", extended_key(key::f5)},        {"kf6", extended_key(key::f6)},
+    {"kf7", extended_key(key::f7)},        {"kf8", extended_key(key::f8)},
+    {"kf9", extended_key(key::f9)},        {"kf10", extended_key(key::f10)},
+    {"kf11", extended_key(key::f11)},      {"kf12", extended_key(key::f12)},
 };
 
 struct Input {
@@ -104,8 +104,7 @@ void start_input(bool utf8) {
     in.escape_delay_ms = escape_delay_ms(std::getenv("ESCDELAY"));
     in.have = in.at = 0;
     for (const CapabilityKey& k : capability_keys) {
-        const char* s = tigetstr(const_cast<char*>(k.name));
-        if (s != nullptr && s != reinterpret_cast<char*>(-1)) in.decoder.name_sequence(s, k.code);
+        if (const char* s = capability(k.name)) in.decoder.name_sequence(s, k.code);
     }
 }
 

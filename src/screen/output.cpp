@@ -54,10 +54,9 @@ struct Output {
     int colours = 0;
     short pairs[16][16] = {};
     int next_pair = 1;
-    Grid last;             // the grid last presented
+    Grid last;                    // the grid last presented
     bool have_last = false;
-    Grid shown;            // the cells curses was last given
-    bool shown_valid = false;
+    bool last_on_screen = false;  // curses was given last, cell for cell
     bool too_small = false;
     int cursor_shown = -1;
 } out;
@@ -118,15 +117,16 @@ void draw_grid(const Grid& grid) {
     for (int y = 0; y < screen_rows; ++y) {
         for (int x = 0; x < screen_cols; ++x) {
             const Cell& c = grid.at(x, y);
-            if (out.shown_valid && out.shown.cells[y][x] == c) continue;
+            if (out.last_on_screen && out.last.cells[y][x] == c) continue;
             make_cell(c, &cell);
             // The bottom-right cell is written but gives ERR: the cursor
             // cannot move past it without scrolling, which is off.
             mvwadd_wch(stdscr, y, x, &cell);
         }
     }
-    out.shown = grid;
-    out.shown_valid = true;
+    out.last = grid;
+    out.have_last = true;
+    out.last_on_screen = true;
     wmove(stdscr, grid.cursor_y, grid.cursor_x);
     show_cursor(grid.cursor_visible);
     wnoutrefresh(stdscr);
@@ -144,7 +144,7 @@ void draw_notice() {
             mvwadd_wch(stdscr, static_cast<int>(row), static_cast<int>(i), &cell);
         }
     }
-    out.shown_valid = false;
+    out.last_on_screen = false;
     show_cursor(false);
     wnoutrefresh(stdscr);
     doupdate();
@@ -241,17 +241,19 @@ void start_output(bool utf8) {
     out.next_pair = 1;
     build_glyphs(utf8);
     out.have_last = false;
-    out.shown_valid = false;
+    out.last_on_screen = false;
     out.too_small = COLS < screen_cols || LINES < screen_rows;
 }
 
 void draw(const Grid& grid) {
+    if (!out.too_small) {
+        draw_grid(grid);
+        return;
+    }
+    // Kept for the redraw once the terminal is big enough.
     out.last = grid;
     out.have_last = true;
-    if (out.too_small)
-        draw_notice();
-    else
-        draw_grid(grid);
+    draw_notice();
 }
 
 // After a resize curses knows the new size; the whole screen is sent again
@@ -259,7 +261,7 @@ void draw(const Grid& grid) {
 void fit_to_size() {
     out.too_small = COLS < screen_cols || LINES < screen_rows;
     clearok(curscr, TRUE);
-    out.shown_valid = false;
+    out.last_on_screen = false;
     if (out.too_small) {
         draw_notice();
         return;

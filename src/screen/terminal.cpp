@@ -81,14 +81,9 @@ void on_terminate() {
     std::abort();
 }
 
-bool has_capability(const char* name) {
-    const char* s = tigetstr(const_cast<char*>(name));
-    return s != nullptr && s != reinterpret_cast<char*>(-1);
-}
-
-void append_restore(const char* capability) {
-    if (!has_capability(capability)) return;
-    const char* s = tigetstr(const_cast<char*>(capability));
+void append_restore(const char* name) {
+    const char* s = backend::capability(name);
+    if (s == nullptr) return;
     const std::size_t n = std::strlen(s);
     if (restore_length + n > sizeof restore_string) return;
     std::memcpy(restore_string + restore_length, s, n);
@@ -143,6 +138,11 @@ bool use_utf8_for_plain_locale(const char* lc_all, const char* ctype_locale) {
 
 namespace backend {
 
+const char* capability(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+}
+
 [[noreturn]] void finish(int sig) {
     give_back_terminal();
     _exit(128 + sig);
@@ -175,7 +175,7 @@ Terminal::Terminal() {
     }
     set_term(life.screen);
     life.active = true;
-    if (!has_capability("cup")) {
+    if (backend::capability("cup") == nullptr) {
         // A terminal that cannot place its cursor (TERM=dumb) cannot show
         // the screen at all.
         give_back_terminal();
