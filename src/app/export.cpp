@@ -79,38 +79,12 @@ struct Sheet {
     std::function<void(int row, std::vector<Cell>& cells)> fill;
 };
 
-// Code page 437 to UTF-8 through the screens' own table, each byte's
-// UTF-8 bytes kept once.
-struct Glyph {
-    unsigned char length;
-    char bytes[4];
-};
-
-const std::array<Glyph, 256>& utf8_of_byte() {
-    static const std::array<Glyph, 256> table = [] {
-        std::array<Glyph, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const std::string utf8 = screen::cp437_utf8(static_cast<unsigned char>(b));
-            Glyph& g = t[static_cast<std::size_t>(b)];
-            g.length = static_cast<unsigned char>(utf8.copy(g.bytes, sizeof g.bytes));
-        }
-        return t;
-    }();
-    return table;
-}
-
+// Code page 437 to UTF-8 through the screens' own table.
 void set_text(Cell& cell, std::string_view cp437) {
     if (!std::holds_alternative<std::string>(cell)) cell.emplace<std::string>();
     std::string& text = std::get<std::string>(cell);
     text.clear();
-    const auto& utf8 = utf8_of_byte();
-    for (char c : cp437) {
-        const Glyph& g = utf8[static_cast<unsigned char>(c)];
-        if (g.length == 1)
-            text += g.bytes[0];
-        else
-            text.append(g.bytes, g.length);
-    }
+    screen::append_utf8(text, cp437);
 }
 
 void set_field(Cell& cell, const unsigned char* record, bbs::Field field) {

@@ -52,19 +52,26 @@ const std::array<char32_t, 256> cp437_to_unicode = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
-std::string cp437_utf8(unsigned char byte) {
-    const char32_t c = cp437_to_unicode[byte];
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+void append_utf8(std::string& out, std::string_view cp437) {
+    for (const char byte : cp437) {
+        const char32_t c = cp437_to_unicode[static_cast<unsigned char>(byte)];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
+}
+
+std::string cp437_utf8(unsigned char byte) {
+    std::string out;
+    const char text = static_cast<char>(byte);
+    append_utf8(out, std::string_view(&text, 1));
     return out;
 }
 

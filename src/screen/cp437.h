@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace kzr::screen {
 
@@ -12,5 +13,7 @@ extern const std::array<char32_t, 256> cp437_to_unicode;
 
 // The byte as UTF-8, for tests and for terminals that want text.
 std::string cp437_utf8(unsigned char byte);
+// A text of code page 437 bytes appended to out as UTF-8.
+void append_utf8(std::string& out, std::string_view cp437);
 
 }  // namespace kzr::screen
