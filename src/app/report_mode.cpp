@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace kzr::app {
 
@@ -30,18 +29,12 @@ bool names_a_stream(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
-bool write_to_stream(const std::string& path, std::string& reason) {
+int write_to_stream(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bool ok = users::write_report_to_fd(fd, reason);
-    if (::close(fd) != 0 && ok) {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    return ok;
+    if (fd < 0) return errno;
+    const int error = users::write_report_to_fd(fd);
+    if (::close(fd) != 0 && error == 0) return errno;
+    return error;
 }
 
 }  // namespace
@@ -60,19 +53,12 @@ int run_report(const std::optional<std::string>& output) {
     if (const std::string notice = left_out_notice(bbs::user_table, "users.dat", "the report"); !notice.empty())
         tell(notice);
 
-    std::string reason;
-    if (output && *output == "-") {
-        if (users::write_report_to_fd(STDOUT_FILENO, reason)) return 0;
-        // The reader went away: it has what it wanted.
-        if (reason == std::strerror(EPIPE)) return 0;
-        tell("kzr: standard output: " + reason);
-        return 1;
-    }
+    // A reader that went away has what it wanted: a quiet end.
+    if (output && *output == "-")
+        return output_status(outcome_of(users::write_report_to_fd(STDOUT_FILENO)), "standard output");
     const std::string path = output ? *output : users::report_host_path();
-    const bool written = names_a_stream(path) ? write_to_stream(path, reason) : users::write_report_to_path(path, reason);
-    if (written) return 0;
-    tell("kzr: " + path + ": " + reason);
-    return 1;
+    return output_status(outcome_of(names_a_stream(path) ? write_to_stream(path) : users::write_report_to_path(path)),
+                         path);
 }
 
 }  // namespace kzr::app

@@ -12,12 +12,17 @@
 
 namespace kzr::app {
 
+WriteOutcome outcome_of(int error) {
+    if (error == 0) return {};
+    return {error == EPIPE ? WriteEnd::closed : WriteEnd::failed, error};
+}
+
 WriteOutcome write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            return {errno == EPIPE ? WriteEnd::closed : WriteEnd::failed, errno};
+            return outcome_of(errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }

@@ -18,6 +18,9 @@ struct WriteOutcome {
     int error = 0;  // errno of the write that failed
 };
 
+// How output ended, from the errno of the write that failed (0: none).
+WriteOutcome outcome_of(int error);
+
 // Writes all of the bytes, retrying interrupted and short writes.
 WriteOutcome write_all(int fd, std::string_view bytes);
 

@@ -295,11 +295,6 @@ int rewrite_in_place(const std::string& path) {
     return 0;
 }
 
-bool failed(std::string& reason, int error) {
-    reason = std::strerror(error);
-    return false;
-}
-
 // One line in command_win, which stays until the next key: the list puts
 // its commands back then and acts on that key.
 void show_report_failure(std::string_view reason) {
@@ -315,7 +310,7 @@ void show_report_failure(std::string_view reason) {
 
 std::string report_host_path() { return bbs::host_path(bbs::node_dir + "\\KZR_USR.DAT"); }
 
-bool write_report_to_path(const std::string& path, std::string& reason) {
+int write_report_to_path(const std::string& path) {
     struct stat old {};
     const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const std::string directory = directory_of(path);
@@ -324,8 +319,7 @@ bool write_report_to_path(const std::string& path, std::string& reason) {
     if (fd < 0) {
         const int temp_error = errno;
         const int in_place = replacing ? rewrite_in_place(path) : -1;
-        if (in_place == 0) return true;
-        return failed(reason, in_place > 0 ? in_place : temp_error);
+        return in_place >= 0 ? in_place : temp_error;
     }
 
     Descriptor file(fd);
@@ -342,13 +336,12 @@ bool write_report_to_path(const std::string& path, std::string& reason) {
     if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());
-        return failed(reason, error);
+        return error;
     }
-    if (!sync_directory(directory)) return failed(reason, errno);
-    return true;
+    return sync_directory(directory) ? 0 : errno;
 }
 
-bool write_report_to_fd(int fd, std::string& reason) {
+int write_report_to_fd(int fd) {
     // SIGPIPE is held back while the report is written, so that a reader
     // that has gone away gives EPIPE; one raised here is taken again before
     // the old mask comes back.
@@ -370,13 +363,13 @@ bool write_report_to_fd(int fd, std::string& reason) {
         }
     }
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    return ok || failed(reason, out.error());
+    return ok ? 0 : out.error();
 }
 
 bool write_user_report() {
-    std::string reason;
-    if (write_report_to_path(report_host_path(), reason)) return true;
-    show_report_failure(reason);
+    const int error = write_report_to_path(report_host_path());
+    if (error == 0) return true;
+    show_report_failure(std::strerror(error));
     return false;
 }
 

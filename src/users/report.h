@@ -19,12 +19,12 @@ std::string report_host_path();
 // may set them; a new report gets 0666 less the umask. When no temporary
 // file can be made beside it but the old file itself may be written, the
 // file is rewritten in place instead: then a failure part way can leave it
-// half old, half new. False with the reason (the system's error text) when
-// the report could not be written.
-bool write_report_to_path(const std::string& path, std::string& reason);
+// half old, half new. Gives 0 when written, else the errno of what failed.
+int write_report_to_path(const std::string& path);
 
-// Streams the same bytes to an open descriptor, every write checked. A
-// reader that has gone away gives false with "Broken pipe", not SIGPIPE.
-bool write_report_to_fd(int fd, std::string& reason);
+// Streams the same bytes to an open descriptor, every write checked: 0 when
+// written, else the errno of the write that failed. A reader that has gone
+// away gives EPIPE, not SIGPIPE.
+int write_report_to_fd(int fd);
 
 }  // namespace kzr::users

@@ -257,8 +257,7 @@ TEST_F(ReportTest, WrittenToADescriptorAreTheSameBytesAsTheFile) {
     const std::string copy = node.file("copy");
     const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
-    std::string reason;
-    EXPECT_TRUE(write_report_to_fd(fd, reason)) << reason;
+    EXPECT_EQ(write_report_to_fd(fd), 0);
     ::close(fd);
     EXPECT_EQ(contents(copy), report());
 }
@@ -268,17 +267,18 @@ TEST_F(ReportTest, ADescriptorWhoseReaderHasGoneGivesBrokenPipe) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
-    std::string reason;
-    EXPECT_FALSE(write_report_to_fd(ends[1], reason)) << "the process lives on: SIGPIPE is not raised";
+    // The process lives on: SIGPIPE is not raised.
+    const int error = write_report_to_fd(ends[1]);
     ::close(ends[1]);
-    EXPECT_EQ(reason, "Broken pipe");
+    EXPECT_EQ(error, EPIPE);
+    EXPECT_STREQ(std::strerror(error), "Broken pipe");
 }
 
 TEST_F(ReportTest, AnyPathTakesTheReportAndNothingElseIsLeftBesideIt) {
     enter(report_users());
     const std::string other = node.file("mwork/listing.txt");
-    std::string reason;
-    ASSERT_TRUE(write_report_to_path(other, reason)) << reason;
+    const int error = write_report_to_path(other);
+    ASSERT_EQ(error, 0) << std::strerror(error);
     EXPECT_EQ(contents(other), header() + report_blocks);
     EXPECT_EQ(entries(node.file("mwork")), (std::vector<std::string>{"listing.txt", "users.dat"}));
     EXPECT_EQ(report_host_path(), node.file("KZR_USR.DAT"));
