@@ -69,12 +69,14 @@ std::string plural(long long n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+std::string missing(const std::string& path) { return "missing (no " + path + " in any case of its letters)"; }
+
 // "users.dat: /n/mwork/users.dat", or why the loaders read nothing there.
 std::string where(std::string_view label, const FileState& state) {
     std::string line = std::string(label) + ": ";
     switch (state.found) {
     case Found::readable: return line + state.path;
-    case Found::missing: return line + "missing (no " + state.path + " in any case of its letters)";
+    case Found::missing: return line + missing(state.path);
     case Found::not_regular:
         return line + "not a regular file: " + state.path + " is " + state.why + ", read as missing";
     case Found::unreadable: return line + "unreadable: " + state.path + ": " + state.why;
@@ -109,8 +111,7 @@ void add_directory(std::string& out, std::string_view label, std::string_view do
     struct stat st;
     std::string line = std::string(label) + ": ";
     if (::stat(path.c_str(), &st) != 0)
-        line += (errno == ENOENT ? "missing (no " + path + " in any case of its letters)"
-                                 : "unreadable: " + path + ": " + std::strerror(errno));
+        line += errno == ENOENT ? missing(path) : "unreadable: " + path + ": " + std::strerror(errno);
     else if (!S_ISDIR(st.st_mode))
         line += "not a directory: " + path;
     else
@@ -131,7 +132,7 @@ FileState add_data_file(std::string& out, const char* label, const std::string& 
 }
 
 void add_access_files(std::string& out, const char* label, const char* area, const char* areas, int area_count,
-                      char prefix, std::string_view extension, int record_size) {
+                      const bbs::AccessFiles& files) {
     if (area_count == 0) {
         add(out, std::string(label) + ": none looked for, as there are no " + areas);
         return;
@@ -139,12 +140,12 @@ void add_access_files(std::string& out, const char* label, const char* area, con
     std::string details;
     int found = 0;
     for (int a = 0; a < area_count; ++a) {
-        const std::string name = bbs::access_file_name(prefix, a, extension);
-        const FileState state = examine(bbs::node_dir + "\\mwork\\" + name);
+        const std::string name = bbs::access_file_name(files.prefix, a, files.extension);
+        const FileState state = examine(bbs::access_file_path(files, a));
         std::string line = "  " + where(name, state);
         if (state.found == Found::readable) {
             ++found;
-            line += ", " + records(state.size, record_size, bbs::access_slots);
+            line += ", " + records(state.size, files.record_size, bbs::access_slots);
         }
         add(details, line);
     }
@@ -190,10 +191,10 @@ Check check_node() {
     if (bbs::file_exists(bbs::file_areas_path)) bbs::load_file_areas();
     add_data_file(out, "farea.dat", bbs::file_areas_path, bbs::file_area_table);
 
-    add_access_files(out, "conference access files", "conference", "conferences", bbs::conference_count, 'M', ".lmr",
-                     bbs::conference_access_record_size);
-    add_access_files(out, "file area access files", "file area", "file areas", bbs::file_area_count, 'F', ".usr",
-                     bbs::file_area_access_record_size);
+    add_access_files(out, "conference access files", "conference", "conferences", bbs::conference_count,
+                     bbs::conference_access_files);
+    add_access_files(out, "file area access files", "file area", "file areas", bbs::file_area_count,
+                     bbs::file_area_access_files);
     add_system_data(out);
 
     check.users_readable = users.found == Found::readable;

@@ -98,11 +98,12 @@ void set_field(Cell& cell, const unsigned char* record, bbs::Field field) {
 // the users loaded, a short last entry zero-filled as the loaders fill it.
 // The file is read whole, not one entry a read: every area of the node is
 // read for an export, and the entries are the same either way.
-std::vector<int> flagged_users(char prefix, int area_index, std::string_view extension, int record_size) {
+std::vector<int> flagged_users(const bbs::AccessFiles& files, int area_index) {
+    const auto record_size = static_cast<std::size_t>(files.record_size);
     std::vector<int> flagged;
-    bbs::ReadOnlyFile file(bbs::node_dir + "\\mwork\\" + bbs::access_file_name(prefix, area_index, extension));
+    bbs::ReadOnlyFile file(bbs::access_file_path(files, area_index));
     if (!file.is_open()) return flagged;
-    const std::size_t wanted = static_cast<std::size_t>(bbs::user_count) * static_cast<std::size_t>(record_size);
+    const std::size_t wanted = static_cast<std::size_t>(bbs::user_count) * record_size;
     std::vector<unsigned char> bytes(wanted);
     std::size_t got = 0;
     while (got < wanted) {
@@ -110,9 +111,9 @@ std::vector<int> flagged_users(char prefix, int area_index, std::string_view ext
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    const std::size_t entries = (got + static_cast<std::size_t>(record_size) - 1) / static_cast<std::size_t>(record_size);
+    const std::size_t entries = (got + record_size - 1) / record_size;
     for (std::size_t j = 0; j < entries; ++j) {
-        const unsigned char* entry = bytes.data() + j * static_cast<std::size_t>(record_size);
+        const unsigned char* entry = bytes.data() + j * record_size;
         // A flag of 1 has 01 as its low byte, the first: only such an entry
         // can flag its user, and the full test decides.
         if (entry[0] == 1 && bbs::access_flagged(entry)) flagged.push_back(static_cast<int>(j));
@@ -126,19 +127,17 @@ struct AreaSet {
     const char* file_name;
     bbs::Field marked;
     bbs::Field name;
-    char prefix;
-    const char* extension;
-    int access_record_size;
+    const bbs::AccessFiles& access;
 };
 
 AreaSet conference_set() {
     return {bbs::conference_table, bbs::conferences_path, "mconf.dat", bbs::conference_field::marked,
-            bbs::conference_field::name, 'M', ".lmr", bbs::conference_access_record_size};
+            bbs::conference_field::name, bbs::conference_access_files};
 }
 
 AreaSet file_area_set() {
     return {bbs::file_area_table, bbs::file_areas_path, "farea.dat", bbs::file_area_field::marked,
-            bbs::file_area_field::name, 'F', ".usr", bbs::file_area_access_record_size};
+            bbs::file_area_field::name, bbs::file_area_access_files};
 }
 
 void note_left_out(const bbs::RecordTable& table, const char* file_name, std::vector<std::string>& notices) {
@@ -173,7 +172,7 @@ struct AreasByUser {
 AreasByUser areas_by_user(const AreaSet& set) {
     std::vector<std::pair<int, int>> flags;  // (user index, area number), area by area
     for (int a = 0; a < set.table.count; ++a)
-        for (int j : flagged_users(set.prefix, a, set.extension, set.access_record_size)) flags.emplace_back(j, a + 1);
+        for (int j : flagged_users(set.access, a)) flags.emplace_back(j, a + 1);
     AreasByUser by_user;
     by_user.first.assign(static_cast<std::size_t>(bbs::user_count) + 1, 0);
     for (const auto& [user, area] : flags) ++by_user.first[static_cast<std::size_t>(user) + 1];
@@ -228,7 +227,7 @@ Sheet area_sheet(const AreaSet& set, std::vector<std::string>& notices) {
     sheet.rows = set.table.count;
     sheet.fill = [set](int a, std::vector<Cell>& cells) {
         const unsigned char* record = set.table.record(a);
-        std::vector<int> users = flagged_users(set.prefix, a, set.extension, set.access_record_size);
+        std::vector<int> users = flagged_users(set.access, a);
         for (int& j : users) ++j;
         cells[0] = std::int64_t{a + 1};
         set_text(cells[1], bbs::field_text(record, set.name));

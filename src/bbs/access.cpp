@@ -13,20 +13,24 @@ std::string access_file_name(char prefix, int index, std::string_view extension)
     return name;
 }
 
+std::string access_file_path(const AccessFiles& files, int index) {
+    return node_dir + "\\mwork\\" + access_file_name(files.prefix, index, files.extension);
+}
+
 namespace {
 
-void load_access(RecordTable& table, char prefix, std::int16_t index, std::string_view extension) {
+void load_access(RecordTable& table, const AccessFiles& files, std::int16_t index) {
     release_table(table);
-    load_table(table, node_dir + "\\mwork" + "\\" + access_file_name(prefix, index, extension));
+    load_table(table, access_file_path(files, index));
     // The pagers pair the entries with the users without loading them.
     load_users();
 }
 
 }  // namespace
 
-void load_conference_access(std::int16_t index) { load_access(conference_access_table, 'M', index, ".lmr"); }
+void load_conference_access(std::int16_t index) { load_access(conference_access_table, conference_access_files, index); }
 
-void load_file_area_access(std::int16_t index) { load_access(file_area_access_table, 'F', index, ".usr"); }
+void load_file_area_access(std::int16_t index) { load_access(file_area_access_table, file_area_access_files, index); }
 
 bool access_flagged(const unsigned char* entry) { return field_value(entry, access_field::access_flag) == 1; }
 

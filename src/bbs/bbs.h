@@ -180,6 +180,20 @@ const char* report_line(CodeField which, std::uint16_t value);
 // "M0001.lmr".
 std::string access_file_name(char prefix, int index, std::string_view extension);
 
+// How the access files of one kind of area are named, and the size of an
+// entry.
+struct AccessFiles {
+    char prefix;
+    std::string_view extension;
+    int record_size;
+};
+constexpr AccessFiles conference_access_files{'M', ".lmr", conference_access_record_size};
+constexpr AccessFiles file_area_access_files{'F', ".usr", file_area_access_record_size};
+
+// The DOS path of an area's access file in mwork, from node_dir:
+// "<node_dir>\mwork\M0001.lmr" for conference 0.
+std::string access_file_path(const AccessFiles& files, int index);
+
 // Fill conference_access_table (8-byte records of M####.lmr) or
 // file_area_access_table (2-byte records of F####.usr) for the area at
 // index, then load_users(), whatever happened to the access file.
