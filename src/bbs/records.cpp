@@ -47,6 +47,7 @@ struct CodeWords {
     std::array<const char*, 3> report;
 };
 
+// clang-format off
 constexpr auto code_words = std::to_array<CodeWords>({
     {CodeField::expert_mode, user_field::expert_mode, 3,
      {"Novice", "Expert", "SupExp"},
@@ -64,6 +65,7 @@ constexpr auto code_words = std::to_array<CodeWords>({
      {"Yes", "No", nullptr},
      {"User wait msg   : Check\n", "User wait msg   : No Check\n", nullptr}},
 });
+// clang-format on
 static_assert(code_words.size() == static_cast<std::size_t>(CodeField::wait_message_check) + 1,
               "a row for every code field");
 

@@ -98,6 +98,7 @@ TEST_P(FullPage, ShowsSixteenNamesInTwoColumns) {
     EXPECT_TRUE(rows_equal(colours(), GetParam().colours));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ThirtyTwoUsers, FullPage,
     ::testing::Values(
@@ -212,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
              "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
             }}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(UserListTest, MonoBarIsBlackOnLightGrey) {
     frame::mono_mode = 1;
