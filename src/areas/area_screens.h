@@ -30,4 +30,8 @@ void area_list_screen(AreaList& list);
 // The users flagged in the selected area's access file, 13 to a page.
 void show_area_users(const AreaList& list);
 
+// Each list's own variables back to their start.
+void reset_conference_list_state();
+void reset_file_area_list_state();
+
 }  // namespace kzr::areas

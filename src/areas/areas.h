@@ -1,4 +1,4 @@
-// The area lists with their user pagers.
+// The area lists with their users pagers.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,7 @@ extern std::int16_t conference_page_turned;
 extern std::int16_t file_area_page_turned;
 
 void conference_list_screen();
-void show_conference_users();
-
 void file_area_list_screen();
-void show_file_area_users();
 
 // The area lists' variables back to their start.
 void reset_areas_state();

@@ -1,91 +1,17 @@
-// The message conference list and its users pager. The browser and the
-// pager are written once, for an AreaList; the file area list is the same
-// code with its own description.
+// The message conference list: the area browser over mconf.dat, the
+// conferences' M####.lmr access files and the shared pair of pager windows.
 
 #include "areas/areas.h"
 #include "areas/area_screens.h"
 
 #include "bbs/bbs.h"
-#include "frame/pager.h"
 #include "frame/pane.h"
-#include "frame/scoped_window.h"
 #include "frame/windows.h"
-#include "screen/screen.h"
 
 namespace kzr::areas {
 
-using namespace screen;
-
 std::int16_t selected_conference = 0;
 std::int16_t conference_page_turned = 0;
-
-namespace {
-
-// Empties the access table and user_table when the pager ends, whatever
-// the access file held: nothing of either survives to the next `v`.
-class LoadedAccess {
-public:
-    explicit LoadedAccess(const AreaList& list) : access_(list.access) { list.load_access(list.pane.selected); }
-    ~LoadedAccess() {
-        bbs::release_table(bbs::user_table);
-        bbs::release_table(access_);
-    }
-    LoadedAccess(const LoadedAccess&) = delete;
-    LoadedAccess& operator=(const LoadedAccess&) = delete;
-
-private:
-    bbs::RecordTable& access_;
-};
-
-std::string_view selected_name(const AreaList& list) {
-    return bbs::field_text(list.pane.table.record(list.pane.selected), list.pane.name);
-}
-
-// The key loop, while the bar is open.
-void browse(AreaList& list) {
-    for (;;) {
-        const int key = list.pane.wait_key();
-        if (list.pane.take_key(key)) continue;
-        if (key == 'x') return;
-        if (key == 'v') show_area_users(list);
-    }
-}
-
-}  // namespace
-
-void area_list_screen(AreaList& list) {
-    {
-        const frame::ScopedWindow bar(list.pane.open_bar, list.pane.bar);
-        list.pane.start();
-        win_use(frame::command_win);
-        win_clear();
-        win_gotoxy(1, 1);
-        win_printf("%s", list.commands);
-        browse(list);
-    }
-    frame::show_main_commands();
-    frame::show_title();
-}
-
-void show_area_users(const AreaList& list) {
-    // An empty list has no area whose access file could be read.
-    if (list.pane.selected < 0 || list.pane.selected >= list.pane.table.count) return;
-    const LoadedAccess loaded(list);
-    const std::string_view area_name = selected_name(list);
-    frame::Pager pager(list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win, [&] {
-        win_printf("\n   %s : ", list.header_label);
-        win_put_text(area_name);
-        win_printf("\n\n");
-    });
-    for (int j = 0; j < list.access.count; ++j) {
-        if (!bbs::access_flagged(list.access.record(j)) || j >= bbs::user_count) continue;
-        pager.begin_line();
-        win_printf("    ");
-        win_put_text(bbs::field_text(bbs::user_table.record(j), bbs::user_field::name));
-        win_printf("\n");
-    }
-    pager.finish();
-}
 
 namespace {
 
@@ -118,11 +44,7 @@ AreaList conference_list{
 }  // namespace
 
 void conference_list_screen() { area_list_screen(conference_list); }
-void show_conference_users() { show_area_users(conference_list); }
 
-void reset_areas_state() {
-    selected_conference = selected_file_area = 0;
-    conference_page_turned = file_area_page_turned = 0;
-}
+void reset_conference_list_state() { selected_conference = conference_page_turned = 0; }
 
 }  // namespace kzr::areas

@@ -1,6 +1,5 @@
-// The file area list and its users pager: the conference list's browser and
-// pager over the file areas, their F####.usr access files and their own
-// pair of pager windows.
+// The file area list: the area browser over farea.dat, the file areas'
+// F####.usr access files and their own pair of pager windows.
 
 #include "areas/areas.h"
 #include "areas/area_screens.h"
@@ -45,6 +44,7 @@ AreaList file_area_list{
 }  // namespace
 
 void file_area_list_screen() { area_list_screen(file_area_list); }
-void show_file_area_users() { show_area_users(file_area_list); }
+
+void reset_file_area_list_state() { selected_file_area = file_area_page_turned = 0; }
 
 }  // namespace kzr::areas

@@ -20,7 +20,6 @@ std::string access_file_path(const AccessFiles& files, int index) {
 namespace {
 
 void load_access(RecordTable& table, const AccessFiles& files, std::int16_t index) {
-    release_table(table);
     load_table(table, access_file_path(files, index));
     // The pagers pair the entries with the users without loading them.
     load_users();

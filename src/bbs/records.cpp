@@ -47,7 +47,8 @@ struct CodeWords {
     std::array<const char*, 3> report;
 };
 
-constexpr std::array<CodeWords, 6> code_words{{
+// clang-format off
+constexpr auto code_words = std::to_array<CodeWords>({
     {CodeField::expert_mode, user_field::expert_mode, 3,
      {"Novice", "Expert", "SupExp"},
      {"Expert Mode     : Novice\n", "Expert Mode     : Expert\n", "Expert Mode     : Super Expert\n"}},
@@ -63,7 +64,10 @@ constexpr std::array<CodeWords, 6> code_words{{
     {CodeField::wait_message_check, user_field::wait_message_check, 2,
      {"Yes", "No", nullptr},
      {"User wait msg   : Check\n", "User wait msg   : No Check\n", nullptr}},
-}};
+});
+// clang-format on
+static_assert(code_words.size() == static_cast<std::size_t>(CodeField::wait_message_check) + 1,
+              "a row for every code field");
 
 const CodeWords& words_of(CodeField which) {
     for (const CodeWords& row : code_words) {

@@ -48,7 +48,7 @@ struct WindowRow {
 };
 
 // clang-format off
-const std::array<WindowRow, 11> window_rows = {{
+constexpr auto window_rows = std::to_array<WindowRow>({
     {&user_bar,       &user_bar_def,       Kind::bar,    2, 3, 34, 3,  15, 5, double_line, 15},
     {&conference_bar, &conference_bar_def, Kind::bar,    4, 3, 46, 3,  15, 5, double_line, 15},
     {&file_area_bar,  &file_area_bar_def,  Kind::bar,    4, 3, 46, 3,  15, 5, double_line, 15},
@@ -60,8 +60,9 @@ const std::array<WindowRow, 11> window_rows = {{
     {&area_users_cmd, &window_def,         Kind::framed, 0, 21, 79, 24, 15, 1, single_line, 15},
     {&pager_cmd,      &window_def,         Kind::framed, 0, 21, 79, 24, 15, 1, single_line, 15},
     {&user_view_win,  &window_def,         Kind::framed, 0, 1, 79, 19, 15, 1, single_line, 15},
-}};
+});
 // clang-format on
+static_assert(window_rows.size() == 11, "a row for every window");
 
 void open_window(WindowHandle& handle) {
     const WindowRow& row = *std::find_if(window_rows.begin(), window_rows.end(),

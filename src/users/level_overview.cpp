@@ -56,20 +56,18 @@ unsigned char* copy_user_record(unsigned char* destination, const unsigned char*
 }
 
 void sort_by_level(std::span<LevelEntry> entries) {
+    // The entry at p is held while q runs, and the comparison of p with
+    // itself, never true, is left out. The branch is taken at every
+    // exchange, and where new highest levels turn up at random it is
+    // mispredicted about once an exchange: the time depends on the levels,
+    // not on their number alone.
     const std::size_t n = entries.size();
     for (std::size_t p = 0; p < n; ++p) {
-        // The entry at p is held while q runs, and each exchange is made as
-        // a choice of values rather than a branch: a new highest level turns
-        // up at random, so a branch on it would be mispredicted. The
-        // comparison of p with itself is never true and is left out.
-        LevelEntry at_p = entries[p];
+        LevelEntry held = entries[p];
         for (std::size_t q = p + 1; q < n; ++q) {
-            const LevelEntry at_q = entries[q];
-            const bool exchange = at_q.level > at_p.level;
-            entries[q] = exchange ? at_p : at_q;
-            at_p = exchange ? at_q : at_p;
+            if (entries[q].level > held.level) std::swap(held, entries[q]);
         }
-        entries[p] = at_p;
+        entries[p] = held;
     }
 }
 

@@ -19,9 +19,9 @@ using bbs::CodeField;
 
 namespace {
 
-// The stored password never reaches the screen.
-struct Mask {};
-using DetailValue = std::variant<Mask, bbs::Field, CodeField>;
+// The stored password never reaches the screen: its line shows stars.
+struct HiddenPassword {};
+using DetailValue = std::variant<HiddenPassword, bbs::Field, CodeField>;
 
 struct DetailLine {
     int column;
@@ -31,8 +31,8 @@ struct DetailLine {
 };
 
 // clang-format off
-const std::array<DetailLine, 26> detail_lines = {{
-    {2, 4,   "Password ........ : ", Mask{}},
+constexpr auto detail_lines = std::to_array<DetailLine>({
+    {2, 4,   "Password ........ : ", HiddenPassword{}},
     {2, 5,   "City ............ : ", uf::city},
     {2, 6,   "Phone ........... : ", uf::phone},
     {2, 7,   "Birthdate ....... : ", uf::birth_date},
@@ -58,11 +58,12 @@ const std::array<DetailLine, 26> detail_lines = {{
     {52, 15, "MultiChat ...... : ",  CodeField::multi_chat},
     {2, 16,  "User wait msg ... : ", CodeField::wait_message_check},
     {52, 16, "User subs date . : ",  uf::subscription_date},
-}};
+});
 // clang-format on
+static_assert(detail_lines.size() == 26, "a row for every value of the detail view");
 
 void print_value(const unsigned char* record, const DetailValue& value) {
-    if (std::holds_alternative<Mask>(value)) {
+    if (std::holds_alternative<HiddenPassword>(value)) {
         win_printf("********");
     } else if (const auto* field = std::get_if<bbs::Field>(&value)) {
         if (field->kind == bbs::FieldKind::text)

@@ -22,19 +22,21 @@ using fuzz::fail;
 
 namespace uf = bbs::user_field;
 
-constexpr std::array<bbs::Field, 27> user_fields = {
+constexpr auto user_fields = std::to_array<bbs::Field>({
     uf::name,          uf::password,       uf::city,           uf::phone,           uf::birth_date,
     uf::first_call,    uf::last_call,      uf::last_check,     uf::security_level,  uf::call_count,
     uf::time_remaining, uf::last_conference, uf::last_file_area, uf::protocol,       uf::expert_mode,
     uf::locked_out,    uf::deleted,        uf::calls_today,    uf::upload_count,    uf::download_count,
     uf::kb_uploaded,   uf::kb_downloaded,  uf::message_count,  uf::editor,          uf::multi_chat,
     uf::wait_message_check, uf::subscription_date,
-};
+});
+static_assert(user_fields.size() == 27, "every field of a users.dat record");
 
-constexpr std::array<bbs::CodeField, 6> code_fields = {
+constexpr auto code_fields = std::to_array<bbs::CodeField>({
     bbs::CodeField::expert_mode, bbs::CodeField::locked_out, bbs::CodeField::deleted,
     bbs::CodeField::editor,      bbs::CodeField::multi_chat, bbs::CodeField::wait_message_check,
-};
+});
+static_assert(code_fields.size() == 6, "every code field");
 
 // Keeps the decoded values from being optimised away.
 volatile std::uint64_t sink = 0;
