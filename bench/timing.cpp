@@ -5,6 +5,7 @@
 
 #include "bench.h"
 
+#include "app/program_state.h"
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "users/users.h"
@@ -71,7 +72,7 @@ std::string bench_node_path;
 
 // The user list as the main menu opens it, with 2000 users loaded.
 void run_user_list(benchmark::State& state, std::vector<TimedKey> cycle) {
-    reset_everything();
+    app::reset_program_state();
     bbs::compose_paths(bench_node_path);
     KeyClock clock(state, std::move(cycle));
     screen::set_display(&clock);
@@ -82,7 +83,7 @@ void run_user_list(benchmark::State& state, std::vector<TimedKey> cycle) {
     if (bbs::user_count != bench_users) throw std::runtime_error("the bench node did not load");
     users::user_list_screen();
     bbs::release_table(bbs::user_table);
-    reset_everything();
+    app::reset_program_state();
 }
 
 const int down = screen::extended_key(screen::key::down);
@@ -95,14 +96,14 @@ void page_turn(benchmark::State& state) { run_user_list(state, {{page_down, true
 void detail_view(benchmark::State& state) { run_user_list(state, {{'v', true}, {'x', false}}); }
 
 void load_and_release(benchmark::State& state) {
-    reset_everything();
+    app::reset_program_state();
     bbs::compose_paths(bench_node_path);
     for (auto _ : state) {
         bbs::load_users();
         benchmark::DoNotOptimize(bbs::user_count);
         bbs::release_table(bbs::user_table);
     }
-    reset_everything();
+    app::reset_program_state();
 }
 
 using Blocks = std::vector<std::unique_ptr<unsigned char[]>>;
@@ -137,7 +138,7 @@ Blocks user_copies() {
 }
 
 void load_for_sort() {
-    reset_everything();
+    app::reset_program_state();
     bbs::compose_paths(bench_node_path);
     bbs::load_users();
 }
@@ -150,7 +151,7 @@ void program_sort(benchmark::State& state) {
         std::vector<users::LevelEntry> order = users::users_by_level();
         benchmark::DoNotOptimize(order.data());
     }
-    reset_everything();
+    app::reset_program_state();
 }
 
 void literal_sort(benchmark::State& state) {
@@ -163,7 +164,7 @@ void literal_sort(benchmark::State& state) {
         literal_exchange_sort(copies, spare.get());
         benchmark::DoNotOptimize(copies.front().get());
     }
-    reset_everything();
+    app::reset_program_state();
 }
 
 // The records the overview's pairs name are the literal sort's records,
@@ -177,7 +178,7 @@ bool sorts_agree() {
     bool same = order.size() == literal.size();
     for (std::size_t i = 0; same && i < order.size(); ++i)
         same = std::memcmp(bbs::user_table.record(order[i].position), literal[i].get(), bbs::user_record_size) == 0;
-    reset_everything();
+    app::reset_program_state();
     return same;
 }
 

@@ -17,7 +17,10 @@ namespace {
 // What the completion offers for the words, the last being completed.
 std::set<std::string> completions(const std::vector<std::string>& words) {
     std::string list;
-    for (const std::string& w : words) list += " " + TmuxSession::quote(w);
+    for (const std::string& w : words) {
+        list += ' ';
+        list += TmuxSession::quote(w);
+    }
     const std::string script = "source " + TmuxSession::quote(KZR_COMPLETION) + " && COMP_WORDS=(" + list +
                                ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _kzr && printf '%s\\n' \"${COMPREPLY[@]}\"";
     const ProcessResult result = run_process({"bash", "-c", script});
