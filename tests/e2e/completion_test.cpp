@@ -50,5 +50,21 @@ TEST(Completion, OffersTheWordsOfExportAndFormat) {
     EXPECT_EQ(completions({"kzr", "NODE", "--format", ""}), (std::set<std::string>{"json", "csv"}));
 }
 
+// After the node directory the one word left is /m, and only for the
+// screens; before it, directories.
+TEST(Completion, OffersMonoAfterTheNodeDirectory) {
+    const std::set<std::string> mono = {"/m"};
+    EXPECT_EQ(completions({"kzr", "NODE", "/"}), mono);
+    EXPECT_EQ(completions({"kzr", "NODE", ""}), mono);
+    EXPECT_EQ(completions({"kzr", "-m", "NODE", ""}), mono);
+    EXPECT_EQ(completions({"kzr", "--format", "csv", "NODE", ""}), mono);
+    EXPECT_EQ(completions({"kzr", "NODE", "/x"}), std::set<std::string>{});
+    EXPECT_EQ(completions({"kzr", "--check", "NODE", ""}), std::set<std::string>{});
+    EXPECT_EQ(completions({"kzr", "--export", "users", "NODE", ""}), std::set<std::string>{});
+    const std::set<std::string> first = completions({"kzr", "/"});
+    EXPECT_FALSE(first.contains("/m"));
+    EXPECT_TRUE(first.contains("/tmp")) << "directories for the node directory";
+}
+
 }  // namespace
 }  // namespace kzr::testing
