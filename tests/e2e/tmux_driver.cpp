@@ -205,23 +205,23 @@ std::vector<StyledRow> parse_styled(const std::string& text) {
     return rows;
 }
 
-// Where this process's sessions keep their directories: the guardian
-// sweeps exactly these.
+// Where this process's sessions keep their directories.
 std::string session_dir_prefix() { return "/tmp/kzr-e2e-" + std::to_string(getpid()) + "-"; }
 
 // Starts, once, a shell that waits for the end of a pipe whose only writer
 // is this process: when this process ends, however it ends (a crash, a
-// time-out's kill), the shell ends every server still running for this
-// process's sessions and removes their directories. It runs in a session
-// of its own, so that a kill of the test's process group leaves it to do
-// that.
-void start_guardian() {
+// time-out's kill), the shell ends every tmux server still running for
+// this process's sessions and removes every temporary directory of this
+// process (/tmp/kzr-WHAT-PID-XXXXXX: the sessions', the node directories',
+// the tour's). It runs in a session of its own, so that a kill of the
+// test's process group leaves it to do that.
+bool start_guardian() {
     static const bool started = [] {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        const std::string script =
-            "read _; for dir in " + session_dir_prefix() +
-            "*; do [ -d \"$dir\" ] || continue; TMUX_TMPDIR=\"$dir\" tmux -L kzr kill-server; rm -rf \"$dir\"; done";
+        const std::string script = "read _; for dir in /tmp/kzr-*-" + std::to_string(getpid()) +
+                                   "-*; do [ -d \"$dir\" ] || continue; [ -e \"$dir\"/tmux-* ] && "
+                                   "TMUX_TMPDIR=\"$dir\" tmux -L kzr kill-server; rm -rf \"$dir\"; done";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -248,8 +248,12 @@ void start_guardian() {
         if (rc != 0) close(fds[1]);
         return rc == 0;
     }();
-    if (!started) throw std::runtime_error("cannot start the guardian of the tmux sessions");
+    return started;
 }
+
+// From the start of every test process, so that its node directories are
+// swept too.
+[[maybe_unused]] const bool guardian_started = start_guardian();
 
 }  // namespace
 
@@ -277,7 +281,7 @@ bool TmuxSession::available() {
 TmuxSession::TmuxSession() : TmuxSession(Options{}) {}
 
 TmuxSession::TmuxSession(Options options) : options_(std::move(options)) {
-    start_guardian();
+    if (!start_guardian()) throw std::runtime_error("cannot start the guardian of the tmux sessions");
     // Short and under /tmp whatever TMPDIR says: the socket's path, in
     // here, has a small length limit.
     std::string name = session_dir_prefix() + "XXXXXX";
