@@ -219,9 +219,9 @@ bool start_guardian() {
     static const bool started = [] {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        const std::string script = "read _; for dir in /tmp/kzr-*-" + std::to_string(getpid()) +
-                                   "-*; do [ -d \"$dir\" ] || continue; [ -e \"$dir\"/tmux-* ] && "
-                                   "TMUX_TMPDIR=\"$dir\" tmux -L kzr kill-server; rm -rf \"$dir\"; done";
+        std::string script = "read _; for dir in /tmp/kzr-*-" + std::to_string(getpid()) +
+                             "-*; do [ -d \"$dir\" ] || continue; [ -e \"$dir\"/tmux-* ] && "
+                             "TMUX_TMPDIR=\"$dir\" tmux -L kzr kill-server; rm -rf \"$dir\"; done";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -236,8 +236,7 @@ bool start_guardian() {
         envp.push_back(nullptr);
         std::string shell = "/bin/sh";
         std::string flag = "-c";
-        std::string text = script;
-        char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
+        char* argv[] = {shell.data(), flag.data(), script.data(), nullptr};
         pid_t pid = 0;
         const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, envp.data());
         posix_spawnattr_destroy(&attributes);
