@@ -21,9 +21,6 @@ constexpr int name_length = 20;
 // seed), 40 conferences and 40 file areas, each flagging every tenth user.
 void write_bench_node(const writer::NodeDir& node);
 
-// Every layer back to its start-up state.
-void reset_everything();
-
 // The screens the window model composes for the keys, run from the start
 // of the program on the node: one before each key is read.
 std::vector<screen::Grid> model_screens(const std::string& node_path, const std::string& keys);

@@ -5,6 +5,7 @@
 #include "bench.h"
 
 #include "app/export.h"
+#include "app/program_state.h"
 #include "app/script_output.h"
 #include "bbs/bbs.h"
 
@@ -39,7 +40,7 @@ std::string millis(double us) { return format("%.2f ms", us / 1000); }
 }  // namespace
 
 std::vector<Row> export_rows(const std::string& node_path) {
-    reset_everything();
+    app::reset_program_state();
     bbs::compose_paths(node_path);
     const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null_fd < 0) throw std::runtime_error("cannot open /dev/null");
@@ -72,7 +73,7 @@ std::vector<Row> export_rows(const std::string& node_path) {
     const double json = median(jsons);
     const double csv = median(csvs);
     ::close(null_fd);
-    reset_everything();
+    app::reset_program_state();
 
     const std::string beside = "loading the user table alone " + millis(load_time);
     auto goal = [&](double t) { return std::string("<= 3 x: ") + (t <= 3 * load_time ? "met" : "NOT met"); };

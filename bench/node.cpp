@@ -1,6 +1,7 @@
 #include "bench.h"
 
 #include "app/main_menu.h"
+#include "app/program_state.h"
 #include "areas/areas.h"
 #include "bbs/bbs.h"
 #include "frame/pane.h"
@@ -39,16 +40,6 @@ void write_bench_node(const writer::NodeDir& node) {
         node.write_file_area_access(i, flags);
     }
     node.write_system_data();
-}
-
-void reset_everything() {
-    screen::set_display(nullptr);
-    screen::reset_screen();
-    frame::reset_frame_state();
-    bbs::reset_bbs_state();
-    frame::reset_pane_state();
-    users::reset_users_state();
-    areas::reset_areas_state();
 }
 
 namespace {
@@ -139,7 +130,7 @@ long least_bytes(const screen::Grid& before, const screen::Grid& after) { return
 long least_full_repaint(const screen::Grid& after) { return send_bytes(after, after, true); }
 
 std::vector<screen::Grid> model_screens(const std::string& node_path, const std::string& keys) {
-    reset_everything();
+    app::reset_program_state();
     Recorder recorder(key_codes(keys));
     screen::set_display(&recorder);
     std::string dir = node_path;
@@ -150,7 +141,7 @@ std::vector<screen::Grid> model_screens(const std::string& node_path, const std:
     } catch (const KeysDone&) {
     }
     std::vector<screen::Grid> screens = std::move(recorder.screens);
-    reset_everything();
+    app::reset_program_state();
     return screens;
 }
 

@@ -5,6 +5,7 @@
 
 #include "bench.h"
 
+#include "app/program_state.h"
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "users/users.h"
@@ -73,7 +74,7 @@ std::string bench_node_path;
 
 // The user list as the main menu opens it, with 2000 users loaded.
 void run_user_list(benchmark::State& state, std::vector<TimedKey> cycle) {
-    reset_everything();
+    app::reset_program_state();
     bbs::compose_paths(bench_node_path);
     KeyClock clock(state, std::move(cycle));
     screen::set_display(&clock);
@@ -84,7 +85,7 @@ void run_user_list(benchmark::State& state, std::vector<TimedKey> cycle) {
     if (bbs::user_count != bench_users) throw std::runtime_error("the bench node did not load");
     users::user_list_screen();
     bbs::release_table(bbs::user_table);
-    reset_everything();
+    app::reset_program_state();
 }
 
 const int down = screen::extended_key(screen::key::down);
@@ -97,14 +98,14 @@ void page_turn(benchmark::State& state) { run_user_list(state, {{page_down, true
 void detail_view(benchmark::State& state) { run_user_list(state, {{'v', true}, {'x', false}}); }
 
 void load_and_release(benchmark::State& state) {
-    reset_everything();
+    app::reset_program_state();
     bbs::compose_paths(bench_node_path);
     for (auto _ : state) {
         bbs::load_users();
         benchmark::DoNotOptimize(bbs::user_count);
         bbs::release_table(bbs::user_table);
     }
-    reset_everything();
+    app::reset_program_state();
 }
 
 using Blocks = std::vector<std::unique_ptr<unsigned char[]>>;
@@ -139,7 +140,7 @@ Blocks user_copies() {
 }
 
 void load_for_sort() {
-    reset_everything();
+    app::reset_program_state();
     bbs::compose_paths(bench_node_path);
     bbs::load_users();
 }
@@ -204,7 +205,7 @@ SortTimes time_sorts() {
         equal.push_back(e);
         literal.push_back(l);
     }
-    reset_everything();
+    app::reset_program_state();
     return {median(program), median(random), median(equal), median(literal)};
 }
 
@@ -219,7 +220,7 @@ bool sorts_agree() {
     bool same = order.size() == literal.size();
     for (std::size_t i = 0; same && i < order.size(); ++i)
         same = std::memcmp(bbs::user_table.record(order[i].position), literal[i].get(), bbs::user_record_size) == 0;
-    reset_everything();
+    app::reset_program_state();
     return same;
 }
 

@@ -2,6 +2,8 @@
 
 #include "bbs_writer.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,8 +149,10 @@ Bytes read_file(const std::string& host_path) {
 }
 
 NodeDir::NodeDir() {
-    char name[] = "/tmp/kzr-node-XXXXXX";
-    if (!::mkdtemp(name)) throw std::runtime_error("cannot make a node directory under /tmp");
+    // The process id in the name lets the tests' guardian sweep the
+    // directories of a test that died.
+    std::string name = "/tmp/kzr-node-" + std::to_string(::getpid()) + "-XXXXXX";
+    if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make a node directory under /tmp");
     path_ = name;
     std::filesystem::create_directory(path_ + "/mwork");
 }

@@ -92,8 +92,8 @@ void write_file(const std::string& host_path, const Bytes& bytes);
 // The whole of a host file; empty when it cannot be read.
 Bytes read_file(const std::string& host_path);
 
-// A node directory of its own under /tmp with an empty mwork/, removed with
-// everything in it when the NodeDir goes. The write_ methods return the host
+// A node directory of its own under /tmp (kzr-node-PID-XXXXXX) with an
+// empty mwork/, removed with everything in it when the NodeDir goes. The write_ methods return the host
 // path of the file they wrote.
 class NodeDir {
 public:

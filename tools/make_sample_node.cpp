@@ -1,10 +1,13 @@
-// make_sample_node DIR: writes a plausible BBS node directory into DIR, for
-// trying the program out: some sixty users, a dozen message conferences,
-// ten file areas, an access file for each, and sysdat1.dat.
+// make_sample_node [--users N] DIR: writes a plausible BBS node directory
+// into DIR, for trying the program out: some sixty users (or N), a dozen
+// message conferences, ten file areas, an access file for each, and
+// sysdat1.dat.
 
 #include "bbs_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -48,6 +51,46 @@ std::string date(int month, int day, int year) {
     return two_digits(month) + "-" + two_digits(day) + "-" + two_digits(year);
 }
 
+// The ordinary caller number i: names, places, levels and counts varied
+// by i.
+UserFields caller(int i) {
+    constexpr int first_count = sizeof first_names / sizeof first_names[0];
+    constexpr int last_count = sizeof last_names / sizeof last_names[0];
+    constexpr int city_count = sizeof cities / sizeof cities[0];
+    constexpr int level_count = sizeof levels / sizeof levels[0];
+    UserFields user;
+    user.name = std::string(first_names[i % first_count]) + " " + last_names[(i * 7 + 3) % last_count];
+    user.password = "PW" + std::to_string(1000 + i * 37);
+    user.city = cities[i % city_count];
+    user.phone = std::to_string(200 + i * 13 % 700) + "-555-" + std::to_string(1000 + i * 71 % 9000);
+    user.birth_date = date(1 + i % 12, 1 + i * 5 % 28, 45 + i % 40);
+    user.first_call = date(1 + i * 7 % 12, 1 + i * 3 % 28, 92 + i % 4);
+    user.last_call = date(1 + i % 3, 1 + i * 11 % 28, 96) + " " + two_digits(i * 5 % 24) + ":" + two_digits(i * 13 % 60);
+    user.last_check = date(1 + i % 3, 1 + i * 11 % 28, 96);
+    user.security_level = levels[i % level_count];
+    user.call_count = static_cast<std::int16_t>(1 + i * 17 % 400);
+    user.time_remaining = static_cast<std::int16_t>(i * 9 % 90);
+    user.last_conference = static_cast<std::int16_t>(1 + i % 12);
+    user.last_file_area = static_cast<std::int16_t>(1 + i % 10);
+    user.protocol = static_cast<std::int16_t>(i % 5);
+    user.expert_mode = static_cast<std::uint16_t>(i % 3);
+    user.locked_out = static_cast<std::uint16_t>(i % 11 == 4 ? 1 : 0);
+    user.deleted = static_cast<std::uint16_t>(i % 13 == 6 ? 1 : 0);
+    user.calls_today = static_cast<std::int16_t>(i % 4);
+    user.upload_count = i * 3 % 50;
+    user.download_count = i * 29 % 300;
+    user.kb_uploaded = i * 731 % 20000;
+    user.kb_downloaded = i * 1913 % 90000;
+    user.message_count = i * 41 % 1000;
+    user.editor = static_cast<std::uint16_t>(i % 3);
+    user.multi_chat = static_cast<std::uint16_t>(i % 2);
+    user.wait_message_check = static_cast<std::uint16_t>(i / 2 % 2);
+    if (i % 5 == 0) user.subscription_date = date(12, 31, 96 + i % 4);
+    return user;
+}
+
+constexpr int sample_callers = 56;
+
 std::vector<UserFields> sample_users() {
     std::vector<UserFields> users;
 
@@ -82,41 +125,7 @@ std::vector<UserFields> sample_users() {
     cosysop.call_count = 812;
     users.push_back(cosysop);
 
-    constexpr int first_count = sizeof first_names / sizeof first_names[0];
-    constexpr int last_count = sizeof last_names / sizeof last_names[0];
-    constexpr int city_count = sizeof cities / sizeof cities[0];
-    constexpr int level_count = sizeof levels / sizeof levels[0];
-    for (int i = 0; i < 56; ++i) {
-        UserFields user;
-        user.name = std::string(first_names[i % first_count]) + " " + last_names[(i * 7 + 3) % last_count];
-        user.password = "PW" + std::to_string(1000 + i * 37);
-        user.city = cities[i % city_count];
-        user.phone = std::to_string(200 + i * 13 % 700) + "-555-" + std::to_string(1000 + i * 71 % 9000);
-        user.birth_date = date(1 + i % 12, 1 + i * 5 % 28, 45 + i % 40);
-        user.first_call = date(1 + i * 7 % 12, 1 + i * 3 % 28, 92 + i % 4);
-        user.last_call = date(1 + i % 3, 1 + i * 11 % 28, 96) + " " + two_digits(i * 5 % 24) + ":" + two_digits(i * 13 % 60);
-        user.last_check = date(1 + i % 3, 1 + i * 11 % 28, 96);
-        user.security_level = levels[i % level_count];
-        user.call_count = static_cast<std::int16_t>(1 + i * 17 % 400);
-        user.time_remaining = static_cast<std::int16_t>(i * 9 % 90);
-        user.last_conference = static_cast<std::int16_t>(1 + i % 12);
-        user.last_file_area = static_cast<std::int16_t>(1 + i % 10);
-        user.protocol = static_cast<std::int16_t>(i % 5);
-        user.expert_mode = static_cast<std::uint16_t>(i % 3);
-        user.locked_out = static_cast<std::uint16_t>(i % 11 == 4 ? 1 : 0);
-        user.deleted = static_cast<std::uint16_t>(i % 13 == 6 ? 1 : 0);
-        user.calls_today = static_cast<std::int16_t>(i % 4);
-        user.upload_count = i * 3 % 50;
-        user.download_count = i * 29 % 300;
-        user.kb_uploaded = i * 731 % 20000;
-        user.kb_downloaded = i * 1913 % 90000;
-        user.message_count = i * 41 % 1000;
-        user.editor = static_cast<std::uint16_t>(i % 3);
-        user.multi_chat = static_cast<std::uint16_t>(i % 2);
-        user.wait_message_check = static_cast<std::uint16_t>(i / 2 % 2);
-        if (i % 5 == 0) user.subscription_date = date(12, 31, 96 + i % 4);
-        users.push_back(user);
-    }
+    for (int i = 0; i < sample_callers; ++i) users.push_back(caller(i));
 
     // The odd ones a sysop meets: a name with a percent sign, codes the
     // program has no word for, a level below zero, new users never seen.
@@ -178,17 +187,73 @@ std::vector<int> access_flags(int area, std::size_t user_count, bool sysops_only
     return flags;
 }
 
+// The sample's users, or n of them: the first n, or all and then more
+// callers.
+std::vector<UserFields> users_of(int n) {
+    std::vector<UserFields> users = sample_users();
+    if (n < 0) return users;
+    if (static_cast<std::size_t>(n) < users.size()) users.resize(static_cast<std::size_t>(n));
+    for (int i = sample_callers; static_cast<int>(users.size()) < n; ++i) users.push_back(caller(i));
+    return users;
+}
+
+constexpr int most_users = 100000;
+
+const char* const usage =
+    "Usage: make_sample_node [--users N] DIR\n"
+    "Writes a sample BBS node directory into DIR, to try kzr on: 62 users,\n"
+    "a dozen message conferences, ten file areas, an access file for each\n"
+    "and sysdat1.dat. Files already in DIR are replaced.\n"
+    "\n"
+    "  --users N   N users instead of 62 (0 to 100000); the screens and the\n"
+    "              report hold 2000 and say how many more they leave out\n"
+    "  -h, --help  this text\n";
+
+int usage_error(const char* what, const char* word) {
+    std::fprintf(stderr, "make_sample_node: %s%s\nUsage: make_sample_node [--users N] DIR (--help tells more)\n", what,
+                 word);
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_node DIR\n");
-        return 1;
+    int user_count = -1;
+    const char* dir_argument = nullptr;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        const char* count = nullptr;
+        if (!options_done && (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0)) {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (!options_done && std::strcmp(word, "--") == 0) {
+            options_done = true;
+            continue;
+        } else if (!options_done && std::strcmp(word, "--users") == 0) {
+            if (++i == argc) return usage_error("--users needs a number", "");
+            count = argv[i];
+        } else if (!options_done && std::strncmp(word, "--users=", 8) == 0) {
+            count = word + 8;
+        } else if (!options_done && word[0] == '-' && word[1] != '\0') {
+            return usage_error("unknown option ", word);
+        } else if (dir_argument) {
+            return usage_error("one directory only, not also ", word);
+        } else {
+            dir_argument = word;
+            continue;
+        }
+        char* end = nullptr;
+        const long n = std::strtol(count, &end, 10);
+        if (end == count || *end != '\0' || n < 0 || n > most_users)
+            return usage_error("--users takes a number from 0 to 100000, not ", count);
+        user_count = static_cast<int>(n);
     }
+    if (!dir_argument) return usage_error("no directory given", "");
     try {
-        const std::string dir = argv[1];
+        const std::string dir = dir_argument;
         std::filesystem::create_directories(dir + "/mwork");
-        const std::vector<UserFields> users = sample_users();
+        const std::vector<UserFields> users = users_of(user_count);
         for (std::size_t i = 0; i < conferences.size(); ++i) {
             kzr::writer::write_file(dir + "/mwork/" + kzr::bbs::access_file_name('M', static_cast<int>(i), ".lmr"),
                                     kzr::writer::conference_access_file(access_flags(

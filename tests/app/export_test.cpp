@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -221,7 +222,10 @@ TEST_F(FlaggedUsersTest, CsvCarriesTheJsonCellForCell) {
                     cells.push_back(v.get<std::string>());
                 } else if (v.is_array()) {
                     std::string joined;
-                    for (const auto& n : v) joined += (joined.empty() ? "" : " ") + n.dump();
+                    for (const auto& n : v) {
+                        if (!joined.empty()) joined += ' ';
+                        joined += n.dump();
+                    }
                     cells.push_back(joined);
                 } else {
                     cells.push_back(v.dump());
@@ -237,6 +241,8 @@ struct NameCase {
     std::string name;
     std::string written;  // the field as the CSV holds it
 };
+
+std::ostream& operator<<(std::ostream& out, const NameCase& c) { return out << c.label; }
 
 class ExportNameTest : public ScriptModeTest, public ::testing::WithParamInterface<NameCase> {};
 

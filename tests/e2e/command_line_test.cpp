@@ -4,6 +4,7 @@
 
 #include "e2e/tmux_driver.h"
 
+#include "kzr_version.h"
 #include "support/pictures.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,8 @@ TEST_P(CommandLineTest, AnswersWithoutATerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    ::testing::Values(CommandCase{"Version", {"--version"}, 0, "Kazerin\n  Version - v1.2\n"},
-                      CommandCase{"ShortVersion", {"-V"}, 0, "Kazerin\n  Version - v1.2\n"},
+    ::testing::Values(CommandCase{"Version", {"--version"}, 0, "Kazerin\n  Version - v" KZR_VERSION "\n"},
+                      CommandCase{"ShortVersion", {"-V"}, 0, "Kazerin\n  Version - v" KZR_VERSION "\n"},
                       CommandCase{"NoArgument", {}, 1, usage},
                       CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
     [](const auto& info) { return std::string(info.param.name); });

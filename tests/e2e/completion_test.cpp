@@ -17,7 +17,10 @@ namespace {
 // What the completion offers for the words, the last being completed.
 std::set<std::string> completions(const std::vector<std::string>& words) {
     std::string list;
-    for (const std::string& w : words) list += " " + TmuxSession::quote(w);
+    for (const std::string& w : words) {
+        list += ' ';
+        list += TmuxSession::quote(w);
+    }
     const std::string script = "source " + TmuxSession::quote(KZR_COMPLETION) + " && COMP_WORDS=(" + list +
                                ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _kzr && printf '%s\\n' \"${COMPREPLY[@]}\"";
     const ProcessResult result = run_process({"bash", "-c", script});
@@ -45,6 +48,22 @@ TEST(Completion, OffersTheWordsOfExportAndFormat) {
     EXPECT_EQ(completions({"kzr", "--export", "="}), kinds);
     EXPECT_EQ(completions({"kzr", "--export", "=", "fi"}), std::set<std::string>{"file-areas"});
     EXPECT_EQ(completions({"kzr", "NODE", "--format", ""}), (std::set<std::string>{"json", "csv"}));
+}
+
+// After the node directory the one word left is /m, and only for the
+// screens; before it, directories.
+TEST(Completion, OffersMonoAfterTheNodeDirectory) {
+    const std::set<std::string> mono = {"/m"};
+    EXPECT_EQ(completions({"kzr", "NODE", "/"}), mono);
+    EXPECT_EQ(completions({"kzr", "NODE", ""}), mono);
+    EXPECT_EQ(completions({"kzr", "-m", "NODE", ""}), mono);
+    EXPECT_EQ(completions({"kzr", "--format", "csv", "NODE", ""}), mono);
+    EXPECT_EQ(completions({"kzr", "NODE", "/x"}), std::set<std::string>{});
+    EXPECT_EQ(completions({"kzr", "--check", "NODE", ""}), std::set<std::string>{});
+    EXPECT_EQ(completions({"kzr", "--export", "users", "NODE", ""}), std::set<std::string>{});
+    const std::set<std::string> first = completions({"kzr", "/"});
+    EXPECT_FALSE(first.contains("/m"));
+    EXPECT_TRUE(first.contains("/tmp")) << "directories for the node directory";
 }
 
 }  // namespace

@@ -114,13 +114,6 @@ std::string style_mismatch(const std::vector<StyledRow>& styled, const screen::G
     return "";
 }
 
-// A row the terminal never wrote to comes back from tmux empty.
-std::vector<std::string> padded(std::vector<std::string> rows) {
-    for (std::string& row : rows)
-        if (row.empty()) row.assign(screen::screen_cols, ' ');
-    return rows;
-}
-
 std::string read_text(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -149,15 +142,20 @@ protected:
         return screens;
     }
 
-    // Waits for the terminal to show the model's screen, then compares
-    // charset and colours as well.
+    // Waits for the terminal to show the model's whole screen, text,
+    // charset and colours, in one capture: an update may reach the
+    // terminal in several writes, the bar's colours after the text.
     void expect_shown(const TmuxSession& session, const screen::Grid& grid, const char* what) {
         const std::vector<std::string> want = expected_rows(grid, GetParam().utf8);
-        if (!session.wait_for([&](const std::vector<std::string>& rows) { return padded(rows) == want; })) {
-            ADD_FAILURE() << what << ": " << rows_equal(padded(session.capture()), want).message();
-            return;
-        }
-        EXPECT_EQ(style_mismatch(session.capture_styled(), grid, GetParam()), "") << what;
+        std::string mismatch;
+        const bool shown = session.wait_for_styled([&](const std::vector<StyledRow>& styled) {
+            std::vector<std::string> rows;
+            for (const StyledRow& row : styled) rows.push_back(row_text(row, screen::screen_cols));
+            const ::testing::AssertionResult text = rows_equal(rows, want);
+            mismatch = text ? style_mismatch(styled, grid, GetParam()) : text.message();
+            return mismatch.empty();
+        });
+        if (!shown) ADD_FAILURE() << what << ": " << mismatch;
     }
 
     NodeDir node_;
@@ -167,8 +165,8 @@ protected:
 // cells around it: where the selection bar stands.
 int bar_row(const std::vector<StyledRow>& styled) {
     for (int y = 3; y <= 17; y += 2) {
-        const StyledCell& bar = styled[static_cast<std::size_t>(y)][2];
-        const StyledCell& list = styled[static_cast<std::size_t>(y + 1)][2];
+        const StyledCell bar = styled_cell(styled, 2, y);
+        const StyledCell list = styled_cell(styled, 2, y + 1);
         if (bar.back != list.back || bar.reverse != list.reverse) return y;
     }
     return -1;

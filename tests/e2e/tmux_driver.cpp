@@ -205,9 +205,72 @@ std::vector<StyledRow> parse_styled(const std::string& text) {
     return rows;
 }
 
+// Where this process's sessions keep their directories.
+std::string session_dir_prefix() { return "/tmp/kzr-e2e-" + std::to_string(getpid()) + "-"; }
+
+// Starts, once, a shell that waits for the end of a pipe whose only writer
+// is this process: when this process ends, however it ends (a crash, a
+// time-out's kill), the shell ends every tmux server still running for
+// this process's sessions and removes every temporary directory of this
+// process (/tmp/kzr-WHAT-PID-XXXXXX: the sessions', the node directories',
+// the tour's). It runs in a session of its own, so that a kill of the
+// test's process group leaves it to do that.
+bool start_guardian() {
+    static const bool started = [] {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
+        std::string script = "read _; for dir in /tmp/kzr-*-" + std::to_string(getpid()) +
+                             "-*; do [ -d \"$dir\" ] || continue; [ -e \"$dir\"/tmux-* ] && "
+                             "TMUX_TMPDIR=\"$dir\" tmux -L kzr kill-server; rm -rf \"$dir\"; done";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        const std::vector<std::string> env = environment_with({});
+        std::vector<char*> envp;
+        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        std::string shell = "/bin/sh";
+        std::string flag = "-c";
+        char* argv[] = {shell.data(), flag.data(), script.data(), nullptr};
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, envp.data());
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        // The write end stays open, unseen by the children (close-on-exec),
+        // until this process ends.
+        if (rc != 0) close(fds[1]);
+        return rc == 0;
+    }();
+    return started;
+}
+
+// From the start of every test process, so that its node directories are
+// swept too.
+[[maybe_unused]] const bool guardian_started = start_guardian();
+
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv) { return spawn(argv, environment_with({})); }
+
+std::string row_text(const StyledRow& row, int cols) {
+    std::string text;
+    for (const StyledCell& cell : row) text += cell.glyph;
+    if (static_cast<int>(row.size()) < cols) text.append(static_cast<std::size_t>(cols) - row.size(), ' ');
+    return text;
+}
+
+StyledCell styled_cell(const std::vector<StyledRow>& rows, int x, int y) {
+    if (y < 0 || x < 0 || y >= static_cast<int>(rows.size())) return StyledCell{" "};
+    const StyledRow& row = rows[static_cast<std::size_t>(y)];
+    if (x >= static_cast<int>(row.size())) return StyledCell{" "};
+    return row[static_cast<std::size_t>(x)];
+}
 
 bool TmuxSession::available() {
     static const bool found = spawn({"tmux", "-V"}, environment_with({})).status == 0;
@@ -217,11 +280,12 @@ bool TmuxSession::available() {
 TmuxSession::TmuxSession() : TmuxSession(Options{}) {}
 
 TmuxSession::TmuxSession(Options options) : options_(std::move(options)) {
-    // Short and fixed: a socket path has a small length limit.
-    char name[] = "/tmp/kzr-e2e-XXXXXX";
-    if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (!start_guardian()) throw std::runtime_error("cannot start the guardian of the tmux sessions");
+    // Short and under /tmp whatever TMPDIR says: the socket's path, in
+    // here, has a small length limit.
+    std::string name = session_dir_prefix() + "XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = name;
-    socket_ = dir_ + "/sock";
 }
 
 TmuxSession::~TmuxSession() {
@@ -231,10 +295,13 @@ TmuxSession::~TmuxSession() {
 }
 
 ProcessResult TmuxSession::tmux_result(std::vector<std::string> args) const {
-    std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", "/dev/null"};
+    // A private socket: "kzr" under this session's own directory.
+    std::vector<std::string> argv = {"tmux", "-u", "-L", "kzr", "-f", "/dev/null"};
     argv.insert(argv.end(), args.begin(), args.end());
-    // The client's own locale decides whether it passes UTF-8 through.
-    return spawn(argv, environment_with({{"LC_ALL", "C.UTF-8"}}));
+    // The client's own locale decides whether it passes UTF-8 through; the
+    // server takes the shell and the rest of its environment from the
+    // client that starts it.
+    return spawn(argv, environment_with({{"LC_ALL", "C.UTF-8"}, {"TMUX_TMPDIR", dir_}, {"SHELL", "/bin/sh"}}));
 }
 
 std::vector<std::string> TmuxSession::tmux(std::vector<std::string> args) const {
@@ -246,7 +313,7 @@ std::vector<std::string> TmuxSession::tmux(std::vector<std::string> args) const 
 void TmuxSession::start(const std::string& shell_command) {
     std::vector<std::string> args = {
         "start-server", ";",
-        "set", "-g", "exit-empty", "off", ";",
+        "set", "-g", "default-shell", "/bin/sh", ";",
         "set", "-g", "default-terminal", options_.term, ";",
         "set", "-g", "status", "off", ";",
         "set", "-g", "remain-on-exit", "on", ";",
@@ -258,8 +325,10 @@ void TmuxSession::start(const std::string& shell_command) {
         args.push_back(name + "=" + value);
     }
     args.push_back(shell_command);
+    args.insert(args.end(), {";", "display-message", "-p", "#{pid}"});
     started_ = true;
-    tmux(args);
+    const std::vector<std::string> pid = tmux(args);
+    server_pid_ = pid.empty() ? 0 : std::stoi(pid.back());
 }
 
 void TmuxSession::start_program(const std::string& command) {
@@ -307,7 +376,11 @@ std::vector<std::string> TmuxSession::capture() const {
     return rows;
 }
 
-std::vector<StyledRow> TmuxSession::capture_styled() const { return parse_styled(capture_raw(true)); }
+std::vector<StyledRow> TmuxSession::capture_styled() const {
+    std::vector<StyledRow> rows = parse_styled(capture_raw(true));
+    rows.resize(static_cast<std::size_t>(options_.rows));
+    return rows;
+}
 
 std::vector<std::string> TmuxSession::settle(std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -338,6 +411,16 @@ bool TmuxSession::wait_for_text(std::string_view text, std::chrono::milliseconds
             return false;
         },
         timeout);
+}
+
+bool TmuxSession::wait_for_styled(const std::function<bool(const std::vector<StyledRow>&)>& test,
+                                  std::chrono::milliseconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (test(capture_styled())) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(poll_step);
+    }
 }
 
 std::string TmuxSession::display(const std::string& format) const {
@@ -388,6 +471,8 @@ void TmuxSession::kill_server() {
     if (!started_) return;
     started_ = false;
     tmux_result({"kill-server"});
+    // Gone before its directory goes, socket and all.
+    if (server_pid_ > 0) wait_process_gone(server_pid_, 2000ms);
 }
 
 std::string TmuxSession::quote(std::string_view text) {

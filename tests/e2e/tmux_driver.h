@@ -3,8 +3,13 @@
 // styled cells, its exit status after it ends. Also runs a program without
 // a terminal and collects what it writes.
 //
-// Each TmuxSession has its own socket in its own temporary directory and
-// kills its server when destroyed, so tests may run side by side.
+// Each TmuxSession has its own server, on a socket in its own temporary
+// directory, and kills it when destroyed, so tests may run side by side.
+// The server reads no configuration, runs commands with /bin/sh whatever
+// the user's login shell, and ends with its last session. Should the test
+// process die before its sessions are destroyed, a guardian process it
+// starts with the first session ends their servers and removes their
+// directories.
 //
 // Timing: a key sent right after Escape arrives with it in one burst and
 // reads as Alt plus that key; wait for the screen to settle between them.
@@ -84,8 +89,9 @@ public:
     // The screen, one string a row of the pane's width (one character a
     // cell, UTF-8), trailing blanks kept.
     std::vector<std::string> capture() const;
-    // The screen as styled cells. A row may end early where the terminal
-    // erased the rest of it instead of writing blanks (bce terminals).
+    // The screen as styled cells, one row a row of the pane. A row may end
+    // early where the terminal erased the rest of it instead of writing
+    // blanks (bce terminals).
     std::vector<StyledRow> capture_styled() const;
 
     // Waits until two captures 50 ms apart are the same; gives the screen.
@@ -94,6 +100,9 @@ public:
     bool wait_for(const std::function<bool(const std::vector<std::string>&)>& test,
                   std::chrono::milliseconds timeout = 5000ms) const;
     bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 5000ms) const;
+    // The same on the styled cells: text and colours of one capture.
+    bool wait_for_styled(const std::function<bool(const std::vector<StyledRow>&)>& test,
+                         std::chrono::milliseconds timeout = 5000ms) const;
 
     // A tmux format expanded for the pane, e.g. "#{cursor_flag}".
     std::string display(const std::string& format) const;
@@ -136,10 +145,15 @@ private:
 
     Options options_;
     std::string dir_;
-    std::string socket_;
     std::string status_file_;  // written by the start_program shell
+    int server_pid_ = 0;
     bool started_ = false;
 };
+
+// The text of a styled row, padded with blanks to the width.
+std::string row_text(const StyledRow& row, int cols);
+// The cell at column x of row y, a blank where the capture has none.
+StyledCell styled_cell(const std::vector<StyledRow>& rows, int x, int y);
 
 // The exit status a zombie process holds until its parent reaps it.
 std::optional<int> zombie_exit_status(int pid);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -78,8 +80,9 @@ class TourTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-        char name[] = "/tmp/kzr-tour-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        // Named as the guardian of the tmux sessions sweeps.
+        std::string name = "/tmp/kzr-tour-" + std::to_string(::getpid()) + "-XXXXXX";
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir = name;
         node = dir / "node";
         fs::copy(KZR_SAMPLE_NODE, node, fs::copy_options::recursive);

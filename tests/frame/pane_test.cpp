@@ -14,6 +14,17 @@ using testing::text_at;
 
 enum class Pane { user, conference, file_area };
 
+const char* pane_name(Pane pane) {
+    switch (pane) {
+    case Pane::user: return "user";
+    case Pane::conference: return "conference";
+    case Pane::file_area: return "file_area";
+    }
+    return "?";
+}
+
+std::ostream& operator<<(std::ostream& out, Pane pane) { return out << pane_name(pane); }
+
 struct MoveCase {
     Pane pane;
     int count;
@@ -25,7 +36,7 @@ struct MoveCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const MoveCase& c) {
-    return out << "pane " << static_cast<int>(c.pane) << ", " << c.count << " records, keys " << c.keys;
+    return out << c.pane << " pane, " << c.count << " records, keys " << c.keys;
 }
 
 // clang-format off
@@ -196,7 +207,8 @@ TEST_P(EmptyPane, ShowsZeroOfZeroNoNameAndNoBar) {
     EXPECT_EQ(calls.bar_def->y1, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPanes, EmptyPane, ::testing::Values(Pane::user, Pane::conference, Pane::file_area));
+INSTANTIATE_TEST_SUITE_P(AllPanes, EmptyPane, ::testing::Values(Pane::user, Pane::conference, Pane::file_area),
+                         [](const auto& info) { return std::string(pane_name(info.param)); });
 
 TEST_F(PaneTest, MarkedAreaShowsStarAndTheBarLeavesItVisible) {
     node.compose();

@@ -9,13 +9,11 @@
 // 80 x 25 makes the terminal too small, and while it is, the terminal shows
 // only its notice and every key is lost.
 
-#include "areas/areas.h"
-#include "frame/pane.h"
 #include "fuzz_node.h"
-#include "users/users.h"
 
 #include "bbs/bbs.h"
 #include "app/main_menu.h"
+#include "app/program_state.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
 
@@ -40,16 +38,6 @@ constexpr int window_set_size = 11;
 
 const std::array<bbs::RecordTable*, 5> tables = {&bbs::user_table, &bbs::conference_table, &bbs::file_area_table,
                                                  &bbs::conference_access_table, &bbs::file_area_access_table};
-
-void reset_program_state() {
-    screen::set_display(nullptr);
-    screen::reset_screen();
-    frame::reset_frame_state();
-    bbs::reset_bbs_state();
-    frame::reset_pane_state();
-    users::reset_users_state();
-    areas::reset_areas_state();
-}
 
 bool row_starts_with(const screen::Grid& grid, int row, std::string_view text) {
     for (std::size_t x = 0; x < text.size(); ++x)
@@ -154,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<char*, 4> argv = {program.data(), dir.data(), argument ? third.data() : nullptr, nullptr};
     const int argc = argument ? 3 : 2;
 
-    reset_program_state();
+    app::reset_program_state();
     FuzzDisplay display(input.keys);
     screen::set_display(&display);
     const int status = app::kzr_main(argc, argv.data());
@@ -165,6 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (screen::open_window_count() != 0) fail("windows still open after the program ended");
     check_tables_empty("a table still loaded after the program ended");
 
-    reset_program_state();
+    app::reset_program_state();
     return 0;
 }

@@ -1,26 +1,14 @@
 #include "support/harness.h"
 
-#include "areas/areas.h"
-#include "bbs/bbs.h"
-#include "frame/pane.h"
-#include "frame/windows.h"
+#include "app/program_state.h"
 #include "screen/cp437.h"
-#include "users/users.h"
 
 #include <sstream>
 #include <stdexcept>
 
 namespace kzr::testing {
 
-void reset_all() {
-    screen::set_display(nullptr);
-    screen::reset_screen();
-    frame::reset_frame_state();
-    bbs::reset_bbs_state();
-    frame::reset_pane_state();
-    users::reset_users_state();
-    areas::reset_areas_state();
-}
+void reset_all() { app::reset_program_state(); }
 
 int ScriptedDisplay::wait_key() {
     if (next_ >= keys_.size()) throw KeysExhausted{};

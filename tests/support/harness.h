@@ -15,9 +15,7 @@
 
 namespace kzr::testing {
 
-// Puts every layer back to its start-up state: the screen model, the window
-// set and main-screen globals, the tables, the pane variables and the
-// lists' selections.
+// Puts every layer back to its start-up state (app::reset_program_state).
 void reset_all();
 
 // Thrown by ScriptedDisplay when a screen waits for a key the script lacks.

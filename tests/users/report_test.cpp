@@ -5,6 +5,7 @@
 #include "user_screens.h"
 
 #include "users/report.h"
+#include "kzr_version.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 namespace kzr::users::test {
 namespace {
@@ -25,8 +27,11 @@ using testing::text_at;
 const std::string rule(52, '\xC4');
 constexpr uid_t nobody = 65534;
 
+// The report's first line: the version, as the title shows it.
+const std::string version_row = "                              Version - v" KZR_VERSION "\r\n";
+
 std::string header() {
-    return "                              Version - v1.2\r\n"
+    return version_row +
            "\r\n"
            "                             TriBBS User List\r\n"
            "\r\n"
@@ -203,7 +208,7 @@ class ReportTest : public UserScreenTest {
 protected:
     void SetUp() override {
         UserScreenTest::SetUp();
-        std::strcpy(frame::version_text, "  Version - v1.2");
+        std::strcpy(frame::version_text, "  Version - v" KZR_VERSION);
     }
 
     std::string report() const { return contents(node.file("KZR_USR.DAT")); }
@@ -247,8 +252,7 @@ TEST_F(ReportTest, AReportNamedInOtherCaseIsTheOneReplaced) {
     writer::write_file(node.file("kzr_usr.dat"), writer::bytes("old report", 10));
     write_user_report();
     EXPECT_EQ(entries(node.path()), (std::vector<std::string>{"kzr_usr.dat", "mwork"}));
-    EXPECT_EQ(contents(node.file("kzr_usr.dat")).substr(0, 46),
-              "                              Version - v1.2\r\n");
+    EXPECT_EQ(contents(node.file("kzr_usr.dat")).substr(0, version_row.size()), version_row);
 }
 
 TEST_F(ReportTest, WrittenToADescriptorAreTheSameBytesAsTheFile) {
@@ -310,6 +314,8 @@ struct ModeCase {
     mode_t expected;
 };
 
+std::ostream& operator<<(std::ostream& out, const ModeCase& c) { return out << c.name; }
+
 class ReportModeTest : public ReportTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ReportModeTest, PermissionBits) {
@@ -326,7 +332,7 @@ TEST_P(ReportModeTest, PermissionBits) {
     struct stat st {};
     ASSERT_EQ(::stat(node.file("KZR_USR.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.expected);
-    EXPECT_EQ(report().substr(0, 46), "                              Version - v1.2\r\n");
+    EXPECT_EQ(report().substr(0, version_row.size()), version_row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, ReportModeTest,
@@ -386,7 +392,7 @@ TEST_F(ReportTest, AGroupThatCannotBeKeptGetsNoMoreThanEveryone) {
     ASSERT_EQ(::stat(node.file("KZR_USR.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, nobody);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_EQ(report().substr(0, 46), "                              Version - v1.2\r\n");
+    EXPECT_EQ(report().substr(0, version_row.size()), version_row);
 }
 
 // A node directory the program may not write into, with a report it may
@@ -468,6 +474,8 @@ struct KeyAfterNotice {
     bool returns;        // the list has returned to the main loop
     int selected;        // selected_user afterwards
 };
+
+std::ostream& operator<<(std::ostream& out, const KeyAfterNotice& c) { return out << c.name; }
 
 class ReportNoticeKeyTest : public ReportTest, public ::testing::WithParamInterface<KeyAfterNotice> {};
 

@@ -3,6 +3,7 @@
 
 #include "app/main_menu.h"
 #include "user_screens.h"
+#include "kzr_version.h"
 
 #include <cstring>
 #include <filesystem>
@@ -260,7 +261,7 @@ TEST_F(UserListTest, EmptyTableShowsZeroOfZeroAndItsCommandsDoNoHarm) {
 }
 
 TEST_F(UserListTest, XClosesTheBarAndRedrawsTheMainScreen) {
-    std::strcpy(frame::version_text, "  Version - v1.2");
+    std::strcpy(frame::version_text, "  Version - v" KZR_VERSION);
     enter(numbered_users(3));
     EXPECT_TRUE(list("x"));
     EXPECT_FALSE(screen::window_is_open(frame::user_bar));
