@@ -13,7 +13,7 @@ namespace kzr::screen::backend {
 // Set by the signal handlers, read by the wait for input. The signals they
 // stand for are blocked while the program runs and let through only while
 // it sleeps waiting for input, so none is missed between a look and a
-// sleep.
+// sleep, and while an update is written (send_to_terminal).
 extern volatile std::sig_atomic_t pending_signal;  // SIGINT, SIGTERM or SIGHUP
 extern volatile std::sig_atomic_t resized;          // SIGWINCH came
 // The signal mask to sleep with: the one the program had, those let in.
@@ -22,12 +22,19 @@ extern sigset_t waiting_mask;
 // The string the terminal description gives a capability; nullptr when it
 // has none.
 const char* capability(const char* name);
+// Runs a curses call that writes to the terminal (doupdate, endwin, ...)
+// and sends all it wrote in one write, with the quit signals let in: a
+// write that a stopped terminal or a stalled link holds up cannot keep
+// them out, and one that comes meanwhile ends the program from its handler.
+void send_to_terminal(int (*compose)());
 
-// Gives the terminal back and ends the process with 128 + sig.
+// Gives the terminal back as far as it takes it without waiting on a
+// stalled link, and ends the process with 128 + sig.
 [[noreturn]] void finish(int sig);
 
 // Output: glyphs and colours for this terminal and locale; then each grid,
-// only the cells that changed since the last one; a resize redraws all.
+// only the cells that changed since the last one, in one write; a resize
+// redraws all.
 void start_output(bool utf8);
 void draw(const Grid& grid);
 void fit_to_size();

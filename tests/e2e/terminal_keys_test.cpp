@@ -244,11 +244,24 @@ TEST_F(KeysTest, IdleForFiveSecondsMakesAtMostThreeSystemCalls) {
 
 // ---------------------------------------------------- the resting cursor
 
-// vt100 cannot hide its cursor: it shows on the first cell of the bar, on
-// the first letter of the name Find found, at the end of a pager's prompt.
-TEST_F(KeysTest, OnVt100TheCursorRestsWhereTheEyeIs) {
+struct RestCase {
+    const char* term;
+    // Where the cursor rests on the first bar, after Down, after Right.
+    const char* on_bar[3];
+};
+
+std::ostream& operator<<(std::ostream& out, const RestCase& c) { return out << c.term; }
+
+class RestingCursorTest : public KeysTest, public ::testing::WithParamInterface<RestCase> {};
+
+// Where the cursor is hidden it rests on the first cell of the bar (a
+// screen reader follows it there). vt100 cannot hide it: on the bar's blank
+// last cell, one past the name, it does not show the name's first letter
+// as if outside the bar. Either way it rests on the first letter of the
+// name Find found and at the end of a pager's prompt.
+TEST_P(RestingCursorTest, RestsWhereTheEyeIs) {
     TmuxSession::Options options;
-    options.term = "vt100";
+    options.term = GetParam().term;
     TmuxSession tmux(options);
     tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
@@ -258,11 +271,11 @@ TEST_F(KeysTest, OnVt100TheCursorRestsWhereTheEyeIs) {
         });
     };
     send(tmux, "u");
-    EXPECT_TRUE(cursor_at("2 3")) << tmux.display("#{cursor_x} #{cursor_y}");
+    EXPECT_TRUE(cursor_at(GetParam().on_bar[0])) << tmux.display("#{cursor_x} #{cursor_y}");
     send(tmux, "\x1bOB");
-    EXPECT_TRUE(cursor_at("2 5")) << tmux.display("#{cursor_x} #{cursor_y}");
+    EXPECT_TRUE(cursor_at(GetParam().on_bar[1])) << tmux.display("#{cursor_x} #{cursor_y}");
     send(tmux, "\x1bOC");
-    EXPECT_TRUE(cursor_at("40 5")) << tmux.display("#{cursor_x} #{cursor_y}");
+    EXPECT_TRUE(cursor_at(GetParam().on_bar[2])) << tmux.display("#{cursor_x} #{cursor_y}");
     send(tmux, "f");
     send(tmux, "20\r");
     ASSERT_TRUE(tmux.wait_for_text("found ..."));
@@ -273,6 +286,18 @@ TEST_F(KeysTest, OnVt100TheCursorRestsWhereTheEyeIs) {
     ASSERT_TRUE(tmux.wait_for_text("Press a key to continue"));
     EXPECT_TRUE(cursor_at("47 22")) << tmux.display("#{cursor_x} #{cursor_y}");
 }
+
+// The names are 16 letters long; the bars begin at columns 2 and 40.
+INSTANTIATE_TEST_SUITE_P(Terms, RestingCursorTest,
+                         ::testing::Values(RestCase{"vt100", {"18 3", "18 5", "56 5"}},
+                                           RestCase{"xterm", {"2 3", "2 5", "40 5"}},
+                                           RestCase{"tmux-256color", {"2 3", "2 5", "40 5"}}),
+                         [](const ::testing::TestParamInfo<RestCase>& info) {
+                             std::string name = info.param.term;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
 
 // ------------------------------------------------------------ long names
 

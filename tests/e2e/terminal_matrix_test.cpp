@@ -10,8 +10,8 @@
 
 #include "bbs_writer.h"
 #include "app/main_menu.h"
+#include "screen/cell_look.h"
 #include "screen/cp437.h"
-#include "screen/terminal.h"
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
