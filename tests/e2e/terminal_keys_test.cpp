@@ -121,6 +121,29 @@ TEST_P(KeypadTest, KeypadKeysAreTheSameKeysUnderEveryTerm) {
     EXPECT_EQ(tmux.wait_for_exit(), 0);
 }
 
+// The program leaves the keypad numeric: with NumLock on (as tmux sends
+// its keypad keys then) the keypad types digits and operators into Find,
+// under every TERM, and its Enter ends the search.
+TEST_P(KeypadTest, WithNumLockOnTheKeypadTypes) {
+    TmuxSession::Options options;
+    options.term = GetParam();
+    TmuxSession tmux(options);
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.display("#{keypad_flag}"), "0");
+    send(tmux, "u");
+    send(tmux, "f");
+    ASSERT_TRUE(tmux.wait_for_text("Name to search for :"));
+    tmux.send_keys({"KP1", "KP2", "KP0", "KP.", "KP/", "KP*", "KP-", "KP+"});
+    ASSERT_TRUE(tmux.wait_for_text("120./*-+"));
+    tmux.send_key("KPEnter");
+    EXPECT_TRUE(tmux.wait_for([](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows)
+            if (row.find("Name to search for") != std::string::npos) return false;
+        return true;
+    })) << "the search did not end";
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, KeypadTest,
                          ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color", "putty", "mlterm",
                                            "rxvt-unicode-256color", "linux", "vt100"),
@@ -179,6 +202,39 @@ INSTANTIATE_TEST_SUITE_P(Delays, SplitTest,
                          ::testing::Values(SplitCase{"default_delay", "-u ESCDELAY", "ab"},
                                            SplitCase{"escdelay_25", "ESCDELAY=25", "[Aab"}),
                          [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.label); });
+
+// ------------------------------------------------- a key after Escape
+
+// Escape, and a key while the program still waits to see whether a
+// sequence follows: the key is that key, not Alt and the key.
+TEST_F(KeysTest, AKeyFiftyMillisecondsAfterEscapeIsThatKey) {
+    TmuxSession tmux;
+    tmux.start_program(program("-u ESCDELAY"));
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "u");
+    ASSERT_TRUE(counter_shows(tmux, "1 / 40 "));
+    tmux.send_bytes("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tmux.send_bytes("v");
+    EXPECT_TRUE(tmux.wait_for_text("Sec level ....... : ")) << "no detail view";
+}
+
+// With a long escape delay, text typed some time after an Escape arrives
+// whole.
+TEST_F(KeysTest, WithALongDelayTextTypedAfterEscapeArrivesWhole) {
+    TmuxSession tmux;
+    tmux.start_program(program("ESCDELAY=1000"));
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "u");
+    send(tmux, "f");
+    ASSERT_TRUE(tmux.wait_for_text("Name to search for :"));
+    tmux.send_bytes("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux.send_bytes("ab");
+    ASSERT_TRUE(tmux.wait_for_text("ab"));
+    // The typed text begins at column 22 of row 13, in the Find box.
+    EXPECT_EQ(cells(tmux.settle()[13], 22, 4), "ab  ");
+}
 
 // ------------------------------------------------------- one key, one page
 
@@ -352,6 +408,28 @@ TEST_F(KeysTest, WithTheLocaleUnsetTheFramesAreDoubleLines) {
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     EXPECT_EQ(tmux.settle(), main_screen);
 }
+
+class MissingLocaleTest : public KeysTest, public ::testing::WithParamInterface<const char*> {};
+
+// A UTF-8 locale this machine lacks (SSH forwards the client's LC_*) still
+// means a terminal that speaks UTF-8: the frames are double lines, not the
+// letters of the line-drawing set.
+TEST_P(MissingLocaleTest, AUtf8LocaleThatIsNotInstalledStillMeansUtf8) {
+    TmuxSession::Options options;
+    options.env = {};
+    TmuxSession tmux(options);
+    tmux.start_program(program(std::string("-u LANG -u LC_CTYPE LC_ALL=") + GetParam()));
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.settle(), main_screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MissingLocaleTest, ::testing::Values("en_US.UTF-8", "xx_YY.utf8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '.' || c == '-') c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace kzr::testing

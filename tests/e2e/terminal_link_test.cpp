@@ -105,7 +105,7 @@ TEST(FlowControl, OffWhileTheProgramRunsAndBackAfter) {
     EXPECT_FALSE(run.modes().c_iflag & IXON);
     run.send("\x13u");  // Ctrl-S, then the user list
     const std::string shown = run.settle();
-    EXPECT_NE(shown.find("e(X)it"), std::string::npos) << "the screen froze";
+    EXPECT_NE(shown.find("(V)iew User"), std::string::npos) << "the screen froze";
     run.send("xx");
     ASSERT_EQ(run.wait_exit(), 0);
     EXPECT_TRUE(same_modes(run.modes(), before));
