@@ -1,12 +1,16 @@
-// What the curses backend's three parts share: terminal life (terminal.cpp:
+// What the curses backend's parts share: terminal life (terminal.cpp:
 // signals, taking and giving back the terminal), output (output.cpp: the
-// grid to curses) and input (input.cpp: bytes to keys through the
+// grid to curses), the way to the terminal (update.cpp: what curses
+// composed, in one write) and input (input.cpp: bytes to keys through the
 // KeyDecoder). Only these files include it.
 #pragma once
 
 #include "screen/screen.h"
 
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace kzr::screen::backend {
 
@@ -22,11 +26,22 @@ extern sigset_t waiting_mask;
 // The string the terminal description gives a capability; nullptr when it
 // has none.
 const char* capability(const char* name);
-// Runs a curses call that writes to the terminal (doupdate, endwin, ...)
-// and sends all it wrote in one write, with the quit signals let in: a
-// write that a stopped terminal or a stalled link holds up cannot keep
-// them out, and one that comes meanwhile ends the program from its handler.
+// The way to the terminal (update.cpp). open_update gives the file curses
+// is to write to (nullptr when the descriptors cannot be made), and
+// close_update closes it with the rest. send_to_terminal runs a curses call
+// that writes (doupdate, endwin) and sends all it wrote, after what was
+// queued, in one write.
+FILE* open_update();
+void close_update();
+void queue(std::string_view bytes);
 void send_to_terminal(int (*compose)());
+// The bytes tputs makes of a description's string, its padding taken out.
+std::string put_string(const char* capability_string);
+
+// Lets the quit signals in while an update is written, and blocks them
+// again (terminal.cpp): one that comes meanwhile ends the program from its
+// handler, since the write may never return.
+void let_quit_signals_in(bool in);
 
 // Gives the terminal back as far as it takes it without waiting on a
 // stalled link, and ends the process with 128 + sig.

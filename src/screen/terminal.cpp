@@ -1,7 +1,7 @@
 // The backend's terminal life: the locale, taking the terminal into
 // full-screen mode and giving it back on every way out (x, Ctrl-C, SIGTERM,
 // a hang-up, the end of input, a crash, an uncaught exception), also while
-// output is stopped or the link stalls; and every update sent in one write.
+// output is stopped or the link stalls.
 
 #include "screen/terminal.h"
 
@@ -12,11 +12,9 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -46,22 +44,6 @@ struct TerminalLife {
     sigset_t running_mask;  // the quit signals and SIGWINCH blocked
     sigset_t sending_mask;  // SIGWINCH alone blocked
 } terminal_life;
-
-// curses composes each update into a pipe, and what it holds goes to the
-// terminal in one write. Written to the terminal itself, ncurses sends an
-// update in many writes (it flushes after every cursor move until it has
-// once been through endwin, and whenever its buffer of about a screen's
-// cells fills): over SSH as many packets, and a terminal may show half of
-// it. curses keeps the terminal for its modes and size, on a descriptor of
-// its own that points at the pipe only while it composes.
-struct Update {
-    FILE* curses_file = nullptr;  // what curses was given; its descriptor is curses_fd
-    int curses_fd = -1;
-    int terminal_fd = -1;  // the terminal, to point curses_fd back at
-    int pipe_read = -1;
-    int pipe_write = -1;
-    std::string bytes;  // the update as it is composed
-} update;
 
 struct termios shell_modes;
 bool have_shell_modes = false;
@@ -121,29 +103,6 @@ void on_crash_signal(int sig) {
     raise(sig);
 }
 
-// tputs' way out for the description's strings: into the update.
-int queue_byte(int byte) {
-    update.bytes += static_cast<char>(byte);
-    return byte;
-}
-
-// The update to the terminal, all of it, with the quit signals let in.
-void write_update() {
-    sending = 1;
-    sigprocmask(SIG_SETMASK, &terminal_life.sending_mask, nullptr);
-    std::size_t sent = 0;
-    while (sent < update.bytes.size()) {
-        const ssize_t n = write(STDOUT_FILENO, update.bytes.data() + sent, update.bytes.size() - sent);
-        if (n > 0)
-            sent += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            break;  // a terminal that has gone; the wait for input sees it
-    }
-    sigprocmask(SIG_SETMASK, &terminal_life.running_mask, nullptr);
-    sending = 0;
-    update.bytes.clear();
-}
-
 void give_back_terminal() {
     if (!terminal_life.active) return;
     terminal_life.active = false;
@@ -162,7 +121,12 @@ void on_terminate() {
 }
 
 void append_restore(const char* name) {
-    if (const char* s = backend::capability(name)) tputs(s, 1, queue_byte);
+    const char* s = backend::capability(name);
+    if (s == nullptr) return;
+    const std::string bytes = backend::put_string(s);
+    if (restore_length + bytes.size() > sizeof restore_string) return;
+    std::memcpy(restore_string + restore_length, bytes.data(), bytes.size());
+    restore_length += bytes.size();
 }
 
 void install_handlers() {
@@ -205,36 +169,6 @@ void remove_handlers() {
     sigprocmask(SIG_SETMASK, &terminal_life.program_mask, nullptr);
 }
 
-void close_update_files() {
-    if (update.curses_file) std::fclose(update.curses_file);
-    else if (update.curses_fd >= 0) close(update.curses_fd);
-    for (int fd : {update.terminal_fd, update.pipe_read, update.pipe_write})
-        if (fd >= 0) close(fd);
-    update = Update{};
-}
-
-// The pipe holds a whole update: a screen of cells, each with its colours
-// and a cursor move, is some tens of kilobytes at the most.
-bool open_update_files() {
-    int ends[2];
-    update.terminal_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    update.curses_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (update.terminal_fd < 0 || update.curses_fd < 0 || pipe2(ends, O_CLOEXEC) != 0) {
-        close_update_files();
-        return false;
-    }
-    update.pipe_read = ends[0];
-    update.pipe_write = ends[1];
-    fcntl(update.pipe_read, F_SETFL, O_NONBLOCK);
-    fcntl(update.pipe_write, F_SETPIPE_SZ, 1 << 20);
-    update.curses_file = fdopen(update.curses_fd, "w");
-    if (update.curses_file == nullptr) {
-        close_update_files();
-        return false;
-    }
-    return true;
-}
-
 // Only the character set comes from the environment: curses needs it for
 // the glyphs and the keys, while numbers, sorting and the report stay as
 // they are without a terminal.
@@ -273,14 +207,14 @@ const char* capability(const char* name) {
     return s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
-void send_to_terminal(int (*compose)()) {
-    dup2(update.pipe_write, update.curses_fd);
-    compose();
-    dup2(update.terminal_fd, update.curses_fd);
-    char chunk[16384];
-    for (ssize_t n; (n = read(update.pipe_read, chunk, sizeof chunk)) > 0;)
-        update.bytes.append(chunk, static_cast<std::size_t>(n));
-    write_update();
+void let_quit_signals_in(bool in) {
+    if (in) {
+        sending = 1;
+        sigprocmask(SIG_SETMASK, &terminal_life.sending_mask, nullptr);
+    } else {
+        sigprocmask(SIG_SETMASK, &terminal_life.running_mask, nullptr);
+        sending = 0;
+    }
 }
 
 [[noreturn]] void finish(int sig) { leave_at_once(sig); }
@@ -294,14 +228,16 @@ Terminal::Terminal() {
     restore_length = 0;
     backend::pending_signal = 0;
     backend::resized = 0;
-    if (!open_update_files()) throw std::runtime_error(std::string("cannot prepare the screen: ") + std::strerror(errno));
+    FILE* curses_output = backend::open_update();
+    if (curses_output == nullptr)
+        throw std::runtime_error(std::string("cannot prepare the screen: ") + std::strerror(errno));
     // Ours before curses starts, so curses adds no handlers of its own for
     // these signals and the destructor can put back what was there before.
     install_handlers();
-    terminal_life.screen = newterm(nullptr, update.curses_file, stdin);
+    terminal_life.screen = newterm(nullptr, curses_output, stdin);
     if (terminal_life.screen == nullptr) {
         remove_handlers();
-        close_update_files();
+        backend::close_update();
         throw std::runtime_error("curses cannot use this terminal (check TERM)");
     }
     set_term(terminal_life.screen);
@@ -313,7 +249,7 @@ Terminal::Terminal() {
         delscreen(terminal_life.screen);
         terminal_life.screen = nullptr;
         remove_handlers();
-        close_update_files();
+        backend::close_update();
         throw std::runtime_error("this terminal cannot place its cursor (check TERM)");
     }
 
@@ -328,15 +264,13 @@ Terminal::Terminal() {
     append_restore("cnorm");
     append_restore("rmkx");
     append_restore("rmcup");
-    restore_length = std::min(update.bytes.size(), sizeof restore_string);
-    std::memcpy(restore_string, update.bytes.data(), restore_length);
-    update.bytes.clear();
 
     // The keys are read and decoded here, not by curses. The keypad stays
     // numeric (NumLock decides whether it types or moves); the cursor keys
     // are set to the mode the description's sequences for them assume.
     // Sent with the first update.
-    if (const char* transmit = backend::capability("smkx")) tputs(cursor_keys_mode(transmit).c_str(), 1, queue_byte);
+    if (const char* transmit = backend::capability("smkx"))
+        backend::queue(backend::put_string(cursor_keys_mode(transmit).c_str()));
 
     const bool utf8 = locale_is_utf8();
     backend::start_output(utf8);
@@ -348,7 +282,7 @@ Terminal::~Terminal() {
     remove_handlers();
     if (terminal_life.screen) delscreen(terminal_life.screen);
     terminal_life.screen = nullptr;
-    close_update_files();
+    backend::close_update();
 }
 
 void Terminal::present(const Grid& grid) { backend::draw(grid); }

@@ -450,7 +450,8 @@ void write_random_node(const NodeDir& node, unsigned seed) {
     }
 }
 
-// The keys of xterm in keypad mode, which the program puts it in.
+// The keys of xterm with its cursor keys in application mode, where the
+// program puts them.
 constexpr const char* up = "\x1bOA";
 constexpr const char* down = "\x1bOB";
 constexpr const char* right = "\x1bOC";
