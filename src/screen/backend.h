@@ -41,7 +41,7 @@ std::string put_string(const char* capability_string);
 // Lets the quit signals in while an update is written, and blocks them
 // again (terminal.cpp): one that comes meanwhile ends the program from its
 // handler, since the write may never return.
-void let_quit_signals_in(bool in);
+void let_quit_signals_in(bool let_in);
 
 // Gives the terminal back as far as it takes it without waiting on a
 // stalled link, and ends the process with 128 + sig.

@@ -207,8 +207,8 @@ const char* capability(const char* name) {
     return s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
-void let_quit_signals_in(bool in) {
-    if (in) {
+void let_quit_signals_in(bool let_in) {
+    if (let_in) {
         sending = 1;
         sigprocmask(SIG_SETMASK, &terminal_life.sending_mask, nullptr);
     } else {

@@ -40,9 +40,11 @@ std::string program() {
 // Runs the program under a shell that reports, once it has ended, its exit
 // status and whether the terminal's modes are those it started with. A
 // caught SIGINT lets the shell go on after a Ctrl-C; the shell stays, so
-// the pane shows what it printed. A crash leaves no core file behind.
+// the pane shows what it printed. A crash leaves no core file behind, and
+// in a sanitized build the program's own handler, not the sanitizer's,
+// meets a segmentation fault.
 std::string program_then_report() {
-    return "trap : INT; ulimit -c 0; before=$(stty -g); " + program() +
+    return "trap : INT; ulimit -c 0; before=$(stty -g); ASAN_OPTIONS=handle_segv=0 " + program() +
            "; status=$?; after=$(stty -g); "
            "if [ \"$before\" = \"$after\" ]; then modes=same; else modes=changed; fi; "
            "echo \"EXIT=$status MODES=$modes\"; exec sleep 60";
