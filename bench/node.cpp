@@ -6,9 +6,9 @@
 #include "bbs/bbs.h"
 #include "frame/pane.h"
 #include "frame/windows.h"
+#include "screen/cell_look.h"
 #include "screen/colours.h"
 #include "screen/cp437.h"
-#include "screen/terminal.h"
 #include "users/users.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 // What the program sends to a terminal, counted on a pty of 80 x 25 as
-// xterm-256color in a UTF-8 locale, beside the least the changed cells need.
+// xterm-256color in a UTF-8 locale, beside the least the changed cells need;
+// and in how many writes it sends it, as strace counts them.
 
 #include "bench.h"
 
@@ -11,7 +12,8 @@ namespace kzr::bench {
 
 namespace {
 
-// The keys of xterm in keypad mode, which the program puts it in.
+// The keys of xterm with its cursor keys in application mode, where the
+// program puts them.
 const std::string down = "\x1bOB";
 const std::string up = "\x1bOA";
 const std::string page_down = "\x1b[6~";
@@ -58,16 +60,25 @@ std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& 
         for (screen::Cell& cell : row) cell = screen::Cell{};
     const long full = least_full_repaint(model[4]);
 
-    PtyRun run({kzr, node_path});
+    PtyRun::Options options;
+    options.trace_writes = true;
+    PtyRun run({kzr, node_path}, options);
+    if (run.terminal_writes() < 0) throw std::runtime_error("strace cannot watch the program");
+    // The bytes a key costs, and its write calls to the terminal.
+    std::vector<long> writes;
+    auto key = [&](const std::string& bytes, const char* what) {
+        const long before = run.terminal_writes();
+        run.send(bytes);
+        const long sent = static_cast<long>(settled(run, what).size());
+        writes.push_back(run.terminal_writes() - before);
+        return sent;
+    };
     const long start = static_cast<long>(settled(run, "start").size());
-    run.send("u");
-    const long enter = static_cast<long>(settled(run, "u").size());
-    run.send(down);
-    const long move = static_cast<long>(settled(run, "Down").size());
-    run.send(page_down);
-    const long page = static_cast<long>(settled(run, "PgDn").size());
-    run.send("v");
-    const long view = static_cast<long>(settled(run, "v").size());
+    const long start_writes = run.terminal_writes();
+    const long enter = key("u", "u");
+    const long move = key(down, "Down");
+    const long page = key(page_down, "PgDn");
+    const long view = key("v", "v");
     // A change of size makes the program send the whole screen again.
     run.resize(80, 26);
     const long repaint = static_cast<long>(settled_after_resize(run).size());
@@ -77,14 +88,16 @@ std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& 
     settled(run, "x");
 
     long singles = 0;
-    for (const std::string& key : fifty_moves()) {
-        run.send(key);
+    for (const std::string& move_key : fifty_moves()) {
+        run.send(move_key);
         singles += static_cast<long>(settled(run, "a move").size());
     }
     std::string burst;
-    for (const std::string& key : fifty_moves()) burst += key;
+    for (const std::string& move_key : fifty_moves()) burst += move_key;
+    const long burst_from = run.terminal_writes();
     run.send(burst);
     const long ahead = static_cast<long>(settled(run, "50 moves").size());
+    const long burst_writes = run.terminal_writes() - burst_from;
     run.send("xx");
     if (run.wait_exit() != 0) throw std::runtime_error("the program did not end with status 0");
 
@@ -105,6 +118,16 @@ std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& 
     rows.push_back({"Bytes: 50 bar moves typed ahead at once", bytes(ahead), "50 single moves " + bytes(singles),
                     format("%.2f", static_cast<double>(ahead) / static_cast<double>(singles)),
                     std::string("<= 50 single moves: ") + (ahead <= singles ? "met" : "MISSED")});
+    std::string each;
+    bool one_each = true;
+    for (const long w : writes) {
+        each += (each.empty() ? "" : ", ") + std::to_string(w);
+        one_each = one_each && w == 1;
+    }
+    rows.push_back({"Writes per key: opening the user list, a bar move, a page turn, opening the detail view", each,
+                    "start-up " + std::to_string(start_writes) + "; 50 bar moves typed ahead at once " +
+                        std::to_string(burst_writes) + " (strace count)",
+                    "", std::string("1 each: ") + (one_each ? "met" : "MISSED")});
     return rows;
 }
 

@@ -187,8 +187,9 @@ void Pane::move(std::int16_t code) {
 }
 
 int Pane::wait_key() {
-    // The hidden cursor rests on the selected name, where the eye is.
-    win_rest_cursor(bar, 1, 1);
+    // The hidden cursor rests on the selected name, where the eye is; a
+    // cursor that shows rests on the bar's last cell, one past the name.
+    win_rest_cursor(bar, 1, 1, bar_def.x2 - bar_def.x1 + 1);
     return read_whole_key();
 }
 

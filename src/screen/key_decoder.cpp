@@ -14,10 +14,13 @@ struct KeySequence {
 };
 
 // What the emulators in use send for each key, whichever mode the keypad
-// is in. The keypad's application mode (ESC O and a letter) is fixed by the
-// VT100 and means the same key everywhere: 7 8 9 / 4 5 6 / 1 2 3 / 0 . and
-// Enter, with num lock off Home Up PgUp, Left centre Right, End Down PgDn,
-// Insert Delete.
+// and the cursor keys are in. The program leaves the keypad numeric, where
+// with NumLock off its keys send what the cursor and editing keys send, and
+// some emulators their own (st's Insert and Delete, PuTTY's keypad 5). The
+// keypad's application mode (ESC O and a letter), which another program
+// may have left on, is fixed by the VT100 and means the same key
+// everywhere: 7 8 9 / 4 5 6 / 1 2 3 / 0 . and Enter, with NumLock off Home
+// Up PgUp, Left centre Right, End Down PgDn, Insert Delete.
 constexpr KeySequence key_sequences[] = {
     // Cursor keys, normal and application mode.
     {"\x1b[A", extended_key(key::up)},
@@ -35,6 +38,10 @@ constexpr KeySequence key_sequences[] = {
     {"\x1b[E", extended_key(key::centre)},
     {"\x1bOE", extended_key(key::centre)},
     {"\x1b[G", extended_key(key::centre)},
+    {"\x1bOG", extended_key(key::centre)},
+    // st's keypad 0 and . with NumLock off.
+    {"\x1b[4h", extended_key(key::insert)},
+    {"\x1b[P", extended_key(key::del)},
     // The VT220 editing keys; rxvt's Home and End.
     {"\x1b[1~", extended_key(key::home)},
     {"\x1b[2~", extended_key(key::insert)},
@@ -176,9 +183,12 @@ int KeyDecoder::finish_sequence() {
     return 0;
 }
 
-// A whole character: the C1 introducers begin what their ESC forms begin.
+// A whole character: the C1 introducers begin what their ESC forms begin;
+// a line feed is Enter (tmux sends it for the keypad's Enter).
 int KeyDecoder::character(std::uint32_t ch) {
     switch (ch) {
+    case 0x0A:
+        return key::enter;
     case 0x9B:
         start(State::control, '[');
         return 0;
@@ -238,9 +248,11 @@ int KeyDecoder::feed(unsigned char byte) {
             return 0;
         }
         if (byte == 0x1B) return key::escape;  // the first was a key; the second waits
+        // A key pressed after Escape within the escape delay is that key:
+        // the Escape alone is nothing, and no sequence begins this way.
+        // (Alt and a key send the same bytes, and are the key alone.)
         state_ = State::ground;
-        // Alt and a key: no PC code. A character beyond ASCII still types.
-        return byte < 0x80 ? 0 : ground(byte);
+        return ground(byte);
 
     case State::control:
     case State::control_bracket:

@@ -8,7 +8,10 @@
 // sequences the table lacks (name_sequence); it cannot change what the
 // table holds. Every other control sequence (CSI, SS3) or control string
 // (OSC, DCS, APC, PM, SOS) is dropped whole, so none of its letters arrives
-// as a key; so is Escape followed by a character (a key with Alt held).
+// as a key. Escape followed within the escape delay by a byte that begins
+// no sequence or string is that byte's key: the sysop pressed Escape, which
+// no screen acts on, and then the key (Alt and a key, which send the same,
+// are the key alone).
 #pragma once
 
 #include <cstdint>

@@ -1,46 +1,23 @@
 // The backend's output: the composed grid to curses as wide-character
 // cells, only those that differ from the grid handed over last; curses
-// keeps what the terminal shows and sends the difference in one update.
-// The cursor always goes where the grid puts it, hidden or not, so a
-// terminal that cannot hide it shows it where the sysop's eye is.
+// keeps what the terminal shows and sends the difference in one update, one
+// write. The cursor always goes where the grid rests it, hidden or not, so
+// a screen reader follows it and a terminal that cannot hide it shows it
+// where the sysop's eye is.
 
 #include "screen/backend.h"
-#include "screen/colours.h"
+#include "screen/cell_look.h"
 #include "screen/cp437.h"
-#include "screen/terminal.h"
+#include "screen/notice.h"
 
 #include <curses.h>
 
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
 namespace kzr::screen {
 
 namespace {
-
-// Line-drawing letters for 0xB0..0xDF: double and mixed lines become the
-// single line of the same shape, shades a checker board, blocks a block.
-constexpr char line_letters[] =
-    "haaxuuukkuxkjjjk"   // 0xB0
-    "mvwtqnttmlvwtqnv"   // 0xC0
-    "vwwmmllnnjl00000";  // 0xD0
-
-// ASCII stand-ins for the bytes outside 0x20..0x7E.
-constexpr char control_stand_ins[] = " oo****.ooomfdd*><|!PS_|^v><L-^v";  // 0x00
-constexpr char high_stand_ins[] =
-    "CueaaaaceeeiiiAA"   // 0x80
-    "EaAooouuyOUcLYPf"   // 0x90
-    "aiounNao?--24!<>"   // 0xA0
-    "###|+++++||+++++"   // 0xB0
-    "++++-+++++++++=+"   // 0xC0
-    "+++++++++++#####"   // 0xD0
-    "aBGpSsutFTOd8fen"   // 0xE0
-    "=+><()/~o..vn2# ";  // 0xF0
-
-static_assert(sizeof(line_letters) == 48 + 1);
-static_assert(sizeof(control_stand_ins) == 32 + 1);
-static_assert(sizeof(high_stand_ins) == 128 + 1);
 
 // One byte as curses is to draw it: a character and the attribute that
 // selects the alternate character set, where that is needed.
@@ -58,13 +35,15 @@ struct Output {
     bool have_last = false;
     bool last_on_screen = false;  // curses was given last, cell for cell
     bool too_small = false;
-    int cursor_shown = -1;
-} out;
+    bool can_hide_cursor = false;
+    int cursor_shown = -1;   // as curses last set it
+    int cursor_wanted = 0;
+} screen_output;
 
 void build_glyphs(bool unicode) {
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
-        Glyph& g = out.glyphs[b];
+        Glyph& g = screen_output.glyphs[b];
         const wchar_t wide = static_cast<wchar_t>(cp437_to_unicode[byte]);
         if (unicode && wcwidth(wide) == 1) {
             g = {wide, A_NORMAL};
@@ -86,17 +65,17 @@ void build_glyphs(bool unicode) {
 }
 
 short pair_for(int fore, int back) {
-    short& pair = out.pairs[fore & 0x0F][back & 0x0F];
-    if (pair == 0 && out.next_pair < COLOR_PAIRS) {
-        pair = static_cast<short>(out.next_pair++);
+    short& pair = screen_output.pairs[fore & 0x0F][back & 0x0F];
+    if (pair == 0 && screen_output.next_pair < COLOR_PAIRS) {
+        pair = static_cast<short>(screen_output.next_pair++);
         init_pair(pair, static_cast<short>(fore), static_cast<short>(back));
     }
     return pair;
 }
 
 void make_cell(const Cell& cell, cchar_t* made) {
-    const CellLook look = look_for_attr(cell.attr, out.colours);
-    const Glyph& glyph = out.glyphs[cell.ch];
+    const CellLook look = look_for_attr(cell.attr, screen_output.colours);
+    const Glyph& glyph = screen_output.glyphs[cell.ch];
     attr_t attrs = glyph.extra;
     if (look.bold) attrs |= A_BOLD;
     if (look.reverse) attrs |= A_REVERSE;
@@ -105,32 +84,42 @@ void make_cell(const Cell& cell, cchar_t* made) {
     setcchar(made, text, attrs, pair, nullptr);
 }
 
-void show_cursor(bool visible) {
-    const int wanted = visible ? 1 : 0;
-    if (out.cursor_shown == wanted) return;
-    curs_set(wanted);
-    out.cursor_shown = wanted;
+// The cursor's look changes with the update it belongs to: curs_set on its
+// own would be a write of its own.
+void show_cursor(bool visible) { screen_output.cursor_wanted = visible ? 1 : 0; }
+
+int compose_update() {
+    if (screen_output.cursor_wanted != screen_output.cursor_shown) {
+        curs_set(screen_output.cursor_wanted);
+        screen_output.cursor_shown = screen_output.cursor_wanted;
+    }
+    wnoutrefresh(stdscr);
+    return doupdate();
 }
+
+void send_update() { backend::send_to_terminal(compose_update); }
 
 void draw_grid(const Grid& grid) {
     cchar_t cell;
     for (int y = 0; y < screen_rows; ++y) {
         for (int x = 0; x < screen_cols; ++x) {
             const Cell& c = grid.at(x, y);
-            if (out.last_on_screen && out.last.cells[y][x] == c) continue;
+            if (screen_output.last_on_screen && screen_output.last.cells[y][x] == c) continue;
             make_cell(c, &cell);
             // The bottom-right cell is written but gives ERR: the cursor
             // cannot move past it without scrolling, which is off.
             mvwadd_wch(stdscr, y, x, &cell);
         }
     }
-    out.last = grid;
-    out.have_last = true;
-    out.last_on_screen = true;
-    wmove(stdscr, grid.cursor_y, grid.cursor_x);
+    screen_output.last = grid;
+    screen_output.have_last = true;
+    screen_output.last_on_screen = true;
+    if (grid.cursor_visible || screen_output.can_hide_cursor)
+        wmove(stdscr, grid.cursor_y, grid.cursor_x);
+    else
+        wmove(stdscr, grid.visible_rest_y, grid.visible_rest_x);
     show_cursor(grid.cursor_visible);
-    wnoutrefresh(stdscr);
-    doupdate();
+    send_update();
 }
 
 void draw_notice() {
@@ -144,133 +133,58 @@ void draw_notice() {
             mvwadd_wch(stdscr, static_cast<int>(row), static_cast<int>(i), &cell);
         }
     }
-    out.last_on_screen = false;
+    screen_output.last_on_screen = false;
     show_cursor(false);
-    wnoutrefresh(stdscr);
-    doupdate();
-}
-
-// Words of a text in lines of at most width characters; a word longer than
-// a line is cut.
-void wrap_into(std::vector<std::string>& lines, const std::string& text, int width) {
-    const auto room = static_cast<std::size_t>(width);
-    std::string line;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.size() + 1 + word.size() > room) {
-            lines.push_back(line);
-            line.clear();
-        }
-        while (word.size() > room) {
-            lines.push_back(word.substr(0, room));
-            word.erase(0, room);
-        }
-        line += line.empty() ? word : " " + word;
-    }
-    if (!line.empty()) lines.push_back(line);
+    send_update();
 }
 
 }  // namespace
 
-std::vector<std::string> notice_lines(int cols, int rows) {
-    char need[96];
-    std::snprintf(need, sizeof need, "Kazerin needs a screen of %d x %d; this one is %d x %d.", screen_cols,
-                  screen_rows, cols, rows);
-    const std::string columns = std::to_string(screen_cols) + " columns";
-    const std::string rows_needed = std::to_string(screen_rows) + " rows";
-    std::string size = rows_needed;
-    if (cols < screen_cols) size = rows < screen_rows ? columns + " and " + rows_needed : columns;
-    const std::string to_go_on = "Enlarge the window to " + size + ", or press Ctrl-C to quit.";
-    std::vector<std::string> lines;
-    if (cols <= 0 || rows <= 0) return lines;
-    wrap_into(lines, need, cols);
-    wrap_into(lines, to_go_on, cols);
-    if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
-    return lines;
-}
-
-int terminal_colour(int pc_colour, int colours) {
-    const int hue = pc_to_ansi[static_cast<std::size_t>(pc_colour & 0x07)];
-    return is_bright(pc_colour) && colours >= 16 ? hue + 8 : hue;
-}
-
-CellLook look_for_attr(std::uint8_t attr, int colours) {
-    const int fore = attr & 0x0F;
-    const int back = (attr >> 4) & 0x0F;
-    CellLook look;
-    if (colours <= 0) {
-        // Without colours the selection bars and the Find box (light grey
-        // or magenta behind) still stand out from the blue windows.
-        const int hue = back & 0x07;
-        look.reverse = hue == colour::light_grey || hue == colour::magenta;
-        return look;
-    }
-    look.fore = terminal_colour(fore, colours);
-    look.back = terminal_colour(back, colours);
-    look.bold = is_bright(fore) && colours < 16;
-    return look;
-}
-
-char line_drawing_letter(unsigned char byte) {
-    if (byte < 0xB0 || byte > 0xDF) return 0;
-    return line_letters[byte - 0xB0];
-}
-
-char ascii_stand_in(unsigned char byte) {
-    if (byte < 0x20) return control_stand_ins[byte];
-    if (byte == 0x7F) return '^';
-    if (byte < 0x80) return static_cast<char>(byte);
-    return high_stand_ins[byte - 0x80];
-}
-
 namespace backend {
 
 void start_output(bool utf8) {
-    out.cursor_shown = -1;
+    screen_output.can_hide_cursor = capability("civis") != nullptr;
+    screen_output.cursor_shown = -1;
     show_cursor(false);
-    out.colours = 0;
-    if (has_colors() && start_color() == OK) out.colours = COLORS >= 16 ? 16 : 8;
+    screen_output.colours = 0;
+    if (has_colors() && start_color() == OK) screen_output.colours = COLORS >= 16 ? 16 : 8;
     // Every cell has colours of its own; pair 0, which curses goes back to
     // after each update, then needs no colours sent.
-    if (out.colours > 0) use_default_colors();
-    std::memset(out.pairs, 0, sizeof out.pairs);
-    out.next_pair = 1;
+    if (screen_output.colours > 0) use_default_colors();
+    std::memset(screen_output.pairs, 0, sizeof screen_output.pairs);
+    screen_output.next_pair = 1;
     build_glyphs(utf8);
-    out.have_last = false;
-    out.last_on_screen = false;
-    out.too_small = COLS < screen_cols || LINES < screen_rows;
+    screen_output.have_last = false;
+    screen_output.last_on_screen = false;
+    screen_output.too_small = COLS < screen_cols || LINES < screen_rows;
 }
 
 void draw(const Grid& grid) {
-    if (!out.too_small) {
+    if (!screen_output.too_small) {
         draw_grid(grid);
         return;
     }
     // Kept for the redraw once the terminal is big enough.
-    out.last = grid;
-    out.have_last = true;
+    screen_output.last = grid;
+    screen_output.have_last = true;
     draw_notice();
 }
 
 // After a resize curses knows the new size; the whole screen is sent again
 // once, as the notice or as the last grid.
 void fit_to_size() {
-    out.too_small = COLS < screen_cols || LINES < screen_rows;
+    screen_output.too_small = COLS < screen_cols || LINES < screen_rows;
     clearok(curscr, TRUE);
-    out.last_on_screen = false;
-    if (out.too_small) {
+    screen_output.last_on_screen = false;
+    if (screen_output.too_small) {
         draw_notice();
         return;
     }
     werase(stdscr);
-    if (out.have_last) draw_grid(out.last);
+    if (screen_output.have_last) draw_grid(screen_output.last);
 }
 
-bool too_small() { return out.too_small; }
+bool too_small() { return screen_output.too_small; }
 
 }  // namespace backend
 

@@ -56,6 +56,10 @@ struct Grid {
     int cursor_x = 0;  // screen column of the text cursor
     int cursor_y = 0;  // screen row of the text cursor
     bool cursor_visible = false;
+    // Where the hidden cursor stands instead on a terminal that cannot hide
+    // it (see win_rest_cursor).
+    int visible_rest_x = 0;
+    int visible_rest_y = 0;
     const Cell& at(int x, int y) const { return cells[y][x]; }
 };
 
@@ -76,6 +80,7 @@ constexpr int extended_key(int scan) { return extended_flag | scan; }
 namespace key {
 constexpr int enter = 13;
 constexpr int backspace = 8;
+constexpr int rubout = 127;  // what most terminals send for Backspace
 constexpr int escape = 27;
 constexpr int up = 0x48;
 constexpr int down = 0x50;
@@ -137,9 +142,12 @@ int read_whole_key();
 
 // While the cursor is hidden it rests at (column, row) of the window's text
 // area: where the sysop's eye is (the selected name, the found name), and
-// where a terminal that cannot hide its cursor shows it. Any win_open or
-// win_close forgets the place; the current window's cursor stands in then.
-void win_rest_cursor(WindowHandle handle, int column, int row);
+// where a screen reader follows it. A terminal that cannot hide its cursor
+// shows it at visible_column of that row instead, when one is given (a
+// selection bar's blank last cell: a block cursor on the bar's first letter
+// would show that letter as if outside the bar). Any win_open or win_close
+// forgets the place; the current window's cursor stands in then.
+void win_rest_cursor(WindowHandle handle, int column, int row, int visible_column = 0);
 
 // Reads a line of at most buffer[0] characters into buffer (see the window
 // set's Find box): the count goes to buffer[1], the text from buffer[2],

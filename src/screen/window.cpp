@@ -47,15 +47,16 @@ int pending_scan = -1;  // the scan code owed after an extended key's 0
 WindowHandle rest_window = no_window;
 int rest_column = 1;
 int rest_row = 1;
+int rest_visible_column = 0;  // 0: where the hidden cursor rests
 
-Window* find(WindowHandle handle) {
+Window* find_window(WindowHandle handle) {
     auto found = windows.find(handle);
     return found == windows.end() ? nullptr : &found->second;
 }
 
-Window& cur() { return windows.at(current); }
+Window& current_win() { return windows.at(current); }
 
-void raise(WindowHandle handle) {
+void raise_window(WindowHandle handle) {
     if (handle == screen_win) return;  // it always lies beneath the others
     std::erase(stack, handle);
     stack.push_back(handle);
@@ -118,8 +119,8 @@ Window make_window(const WindowDef& def) {
     return w;
 }
 
-void output(std::string_view bytes, bool newline_acts) {
-    Window& w = cur();
+void print_bytes(std::string_view bytes, bool newline_acts) {
+    Window& w = current_win();
     for (char c : bytes) {
         if (c == '\n' && newline_acts)
             new_line(w);
@@ -170,13 +171,13 @@ WindowHandle win_open(const WindowDef& def) {
 }
 
 void win_use(WindowHandle handle) {
-    if (!find(handle)) return;
-    raise(handle);
+    if (!find_window(handle)) return;
+    raise_window(handle);
     current = handle;
 }
 
 void win_close(WindowHandle handle) {
-    if (handle == screen_win || !find(handle)) return;
+    if (handle == screen_win || !find_window(handle)) return;
     rest_window = no_window;
     windows.erase(handle);
     std::erase(stack, handle);
@@ -184,7 +185,7 @@ void win_close(WindowHandle handle) {
 }
 
 void win_change(WindowHandle handle, int x1, int y1, int x2, int y2) {
-    Window* w = find(handle);
+    Window* w = find_window(handle);
     if (!w || handle == screen_win) return;
     Window moved = *w;
     moved.def.x1 = static_cast<std::uint16_t>(std::max(0, x1));
@@ -199,21 +200,21 @@ void win_change(WindowHandle handle, int x1, int y1, int x2, int y2) {
 }
 
 void win_clear() {
-    Window& w = cur();
+    Window& w = current_win();
     std::fill(w.cells.begin(), w.cells.end(), w.blank());
     w.cursor_x = 1;
     w.cursor_y = 1;
 }
 
 void win_gotoxy(int column, int row) {
-    Window& w = cur();
+    Window& w = current_win();
     w.cursor_x = std::clamp(column, 1, std::max(1, w.width));
     w.cursor_y = std::clamp(row, 1, std::max(1, w.height));
 }
 
-void win_text_color(int colour) { cur().fore = static_cast<std::uint8_t>(colour & 0x0F); }
+void win_text_color(int colour) { current_win().fore = static_cast<std::uint8_t>(colour & 0x0F); }
 
-void win_cursor_off() { cur().cursor_shown = false; }
+void win_cursor_off() { current_win().cursor_shown = false; }
 
 void win_printf(const char* format, ...) {
     va_list args;
@@ -225,12 +226,12 @@ void win_printf(const char* format, ...) {
     if (length > 0) {
         std::vector<char> text(static_cast<std::size_t>(length) + 1);
         std::vsnprintf(text.data(), text.size(), format, again);
-        output(std::string_view(text.data(), static_cast<std::size_t>(length)), true);
+        print_bytes(std::string_view(text.data(), static_cast<std::size_t>(length)), true);
     }
     va_end(again);
 }
 
-void win_put_text(std::string_view text) { output(text, false); }
+void win_put_text(std::string_view text) { print_bytes(text, false); }
 
 Grid compose() {
     Grid grid;
@@ -246,12 +247,17 @@ Grid compose() {
     grid.cursor_visible = w.cursor_shown;
     int x = w.text_left() + w.cursor_x - 1;
     int y = w.text_top() + w.cursor_y - 1;
-    if (const Window* rest = find(rest_window); rest && !w.cursor_shown) {
-        x = rest->text_left() + std::clamp(rest_column, 1, std::max(1, rest->width)) - 1;
+    int visible_x = x;
+    if (const Window* rest = find_window(rest_window); rest && !w.cursor_shown) {
+        const auto column = [&](int c) { return rest->text_left() + std::clamp(c, 1, std::max(1, rest->width)) - 1; };
+        x = column(rest_column);
+        visible_x = rest_visible_column > 0 ? column(rest_visible_column) : x;
         y = rest->text_top() + std::clamp(rest_row, 1, std::max(1, rest->height)) - 1;
     }
     grid.cursor_x = std::clamp(x, 0, screen_cols - 1);
     grid.cursor_y = std::clamp(y, 0, screen_rows - 1);
+    grid.visible_rest_x = std::clamp(visible_x, 0, screen_cols - 1);
+    grid.visible_rest_y = grid.cursor_y;
     return grid;
 }
 
@@ -276,17 +282,18 @@ int read_whole_key() {
     return key == 0 ? extended_key(read_key()) : key;
 }
 
-void win_rest_cursor(WindowHandle handle, int column, int row) {
+void win_rest_cursor(WindowHandle handle, int column, int row, int visible_column) {
     rest_window = handle;
     rest_column = column;
     rest_row = row;
+    rest_visible_column = visible_column;
 }
 
 void read_line(char* buffer) {
     const int max = static_cast<unsigned char>(buffer[0]);
     const WindowHandle typing = current;
     win_use(typing);
-    Window& w = cur();
+    Window& w = current_win();
     const bool cursor_was = w.cursor_shown;
     w.cursor_shown = true;
     int count = 0;
@@ -298,30 +305,30 @@ void read_line(char* buffer) {
         }
         if (key >= 32 && key <= 126) {
             buffer[2 + count++] = static_cast<char>(key);
-            put_glyph(cur(), static_cast<unsigned char>(key));
-        } else if (key == 8 || key == 127) {
+            put_glyph(current_win(), static_cast<unsigned char>(key));
+        } else if (key == key::backspace || key == key::rubout) {
             if (count > 0) {
                 --count;
-                Window& t = cur();
+                Window& t = current_win();
                 if (t.cursor_x > 1) {
                     --t.cursor_x;
                     put_glyph(t, ' ');
                     --t.cursor_x;
                 }
             }
-        } else if (key == 13) {
-            new_line(cur());
+        } else if (key == key::enter) {
+            new_line(current_win());
             break;
         }
     }
     buffer[1] = static_cast<char>(count);
     buffer[2 + count] = '\0';
-    if (Window* t = find(typing)) t->cursor_shown = cursor_was;
+    if (Window* t = find_window(typing)) t->cursor_shown = cursor_was;
 }
 
 WindowHandle current_window() { return current; }
 
-bool window_is_open(WindowHandle handle) { return find(handle) != nullptr; }
+bool window_is_open(WindowHandle handle) { return find_window(handle) != nullptr; }
 
 int open_window_count() { return static_cast<int>(windows.size()) - 1; }
 

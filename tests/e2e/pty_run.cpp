@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -98,12 +99,61 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, Options options) : options_
         dup2(slave_, STDOUT_FILENO);
         dup2(slave_, STDERR_FILENO);
         if (slave_ > STDERR_FILENO) close(slave_);
+        // Held until strace watches.
+        if (options_.trace_writes) raise(SIGSTOP);
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
     // The slave stays open here too, so the terminal outlives the program
     // and its last bytes can still be read after it ends.
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (options_.trace_writes) start_tracer();
+}
+
+// strace attached to the held child, which then goes on to start the
+// program; without strace, or where it may not trace, it goes on alone.
+void PtyRun::start_tracer() {
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+    char name[] = "/tmp/kzr-trace-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) {
+        close(fd);
+        trace_file_ = name;
+        const std::string pid = std::to_string(pid_);
+        tracer_ = fork();
+        if (tracer_ == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execlp("strace", "strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", name, "-p",
+                   pid.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const std::string traced_by = "TracerPid:\t" + std::to_string(tracer_) + "\n";
+        while (tracer_ > 0 && read_proc(pid_, "status").find(traced_by) == std::string::npos) {
+            int tracer_status = 0;
+            if (waitpid(tracer_, &tracer_status, WNOHANG) == tracer_ || std::chrono::steady_clock::now() > deadline) {
+                kill(tracer_, SIGKILL);
+                waitpid(tracer_, &tracer_status, 0);
+                tracer_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(look_interval);
+        }
+    }
+    kill(pid_, SIGCONT);
+}
+
+long PtyRun::terminal_writes() const {
+    if (tracer_ <= 0) return -1;
+    std::ifstream in(trace_file_);
+    long writes = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("write(1,")) ++writes;
+    return writes;
 }
 
 PtyRun::~PtyRun() {
@@ -113,6 +163,11 @@ PtyRun::~PtyRun() {
     }
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+    if (tracer_ > 0) {
+        kill(tracer_, SIGKILL);
+        waitpid(tracer_, nullptr, 0);
+    }
+    if (!trace_file_.empty()) unlink(trace_file_.c_str());
 }
 
 void PtyRun::send(std::string_view bytes) {
@@ -228,6 +283,7 @@ std::optional<int> PtyRun::wait_exit(std::chrono::milliseconds timeout) {
     // With the last slave closed, the master reads what is left and then
     // fails: that failure marks the end of the program's output.
     if (slave_ >= 0) {
+        tcgetattr(slave_, &modes_at_end_);
         close(slave_);
         slave_ = -1;
     }
@@ -241,6 +297,25 @@ std::optional<int> PtyRun::wait_exit(std::chrono::milliseconds timeout) {
         }
     }
     return status_;
+}
+
+void PtyRun::stop_output() { tcflow(slave_, TCOOFF); }
+
+void PtyRun::start_output() { tcflow(slave_, TCOON); }
+
+bool PtyRun::sleeps_in_write() const {
+    // The number of the system call the program is in, then its arguments;
+    // "running" while it runs.
+    std::istringstream call(read_proc(pid_, "syscall"));
+    long number = -1;
+    return call >> number && number == SYS_write;
+}
+
+struct termios PtyRun::modes() const {
+    if (slave_ < 0) return modes_at_end_;
+    struct termios now {};
+    tcgetattr(slave_, &now);
+    return now;
 }
 
 void PtyRun::resize(int cols, int rows) {

@@ -9,6 +9,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <optional>
@@ -30,6 +31,9 @@ public:
         // process is removed first, so LANG decides unless LC_ALL is given.
         std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm-256color"},
                                                                 {"LANG", "C.UTF-8"}};
+        // Has strace watch the program's write calls from its first
+        // instruction on, where strace is installed and may trace it.
+        bool trace_writes = false;
     };
 
     // Starts argv[0] (a path) on a new terminal of the given size. Throws
@@ -66,6 +70,19 @@ public:
     // A new window size; the kernel tells the program with SIGWINCH.
     void resize(int cols, int rows);
 
+    // The write calls the program has made to the terminal so far, as
+    // strace saw them; -1 when it does not watch (see Options).
+    long terminal_writes() const;
+    // Stops the terminal's output, as a terminal whose link stalls does:
+    // the program's next write waits until it is started again.
+    void stop_output();
+    void start_output();
+    // True while the program sleeps in a write call.
+    bool sleeps_in_write() const;
+    // The terminal's modes as they stand (those before the program started,
+    // until it changes them); once it has ended, as it left them.
+    struct termios modes() const;
+
     // Everything the program wrote so far.
     const std::string& output() const { return output_; }
     // The resources the ended program used (ru_maxrss in kilobytes).
@@ -76,6 +93,7 @@ private:
     // Reads what is ready on the terminal without waiting; true if any.
     bool drain();
     bool reap(bool wait);
+    void start_tracer();
     long bytes_read_by_program() const;
 
     Options options_;
@@ -90,6 +108,9 @@ private:
     long reads_base_ = 0;         // bytes the program had read at the last settle
     long pending_sent_ = 0;       // bytes sent since then
     bool timed_out_ = false;
+    struct termios modes_at_end_ {};
+    pid_t tracer_ = -1;
+    std::string trace_file_;
 };
 
 }  // namespace kzr::testing

@@ -121,6 +121,29 @@ TEST_P(KeypadTest, KeypadKeysAreTheSameKeysUnderEveryTerm) {
     EXPECT_EQ(tmux.wait_for_exit(), 0);
 }
 
+// The program leaves the keypad numeric: with NumLock on (as tmux sends
+// its keypad keys then) the keypad types digits and operators into Find,
+// under every TERM, and its Enter ends the search.
+TEST_P(KeypadTest, WithNumLockOnTheKeypadTypes) {
+    TmuxSession::Options options;
+    options.term = GetParam();
+    TmuxSession tmux(options);
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.display("#{keypad_flag}"), "0");
+    send(tmux, "u");
+    send(tmux, "f");
+    ASSERT_TRUE(tmux.wait_for_text("Name to search for :"));
+    tmux.send_keys({"KP1", "KP2", "KP0", "KP.", "KP/", "KP*", "KP-", "KP+"});
+    ASSERT_TRUE(tmux.wait_for_text("120./*-+"));
+    tmux.send_key("KPEnter");
+    EXPECT_TRUE(tmux.wait_for([](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows)
+            if (row.find("Name to search for") != std::string::npos) return false;
+        return true;
+    })) << "the search did not end";
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, KeypadTest,
                          ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color", "putty", "mlterm",
                                            "rxvt-unicode-256color", "linux", "vt100"),
@@ -179,6 +202,39 @@ INSTANTIATE_TEST_SUITE_P(Delays, SplitTest,
                          ::testing::Values(SplitCase{"default_delay", "-u ESCDELAY", "ab"},
                                            SplitCase{"escdelay_25", "ESCDELAY=25", "[Aab"}),
                          [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.label); });
+
+// ------------------------------------------------- a key after Escape
+
+// Escape, and a key while the program still waits to see whether a
+// sequence follows: the key is that key, not Alt and the key.
+TEST_F(KeysTest, AKeyFiftyMillisecondsAfterEscapeIsThatKey) {
+    TmuxSession tmux;
+    tmux.start_program(program("-u ESCDELAY"));
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "u");
+    ASSERT_TRUE(counter_shows(tmux, "1 / 40 "));
+    tmux.send_bytes("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tmux.send_bytes("v");
+    EXPECT_TRUE(tmux.wait_for_text("Sec level ....... : ")) << "no detail view";
+}
+
+// With a long escape delay, text typed some time after an Escape arrives
+// whole.
+TEST_F(KeysTest, WithALongDelayTextTypedAfterEscapeArrivesWhole) {
+    TmuxSession tmux;
+    tmux.start_program(program("ESCDELAY=1000"));
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    send(tmux, "u");
+    send(tmux, "f");
+    ASSERT_TRUE(tmux.wait_for_text("Name to search for :"));
+    tmux.send_bytes("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    tmux.send_bytes("ab");
+    ASSERT_TRUE(tmux.wait_for_text("ab"));
+    // The typed text begins at column 22 of row 13, in the Find box.
+    EXPECT_EQ(cells(tmux.settle()[13], 22, 4), "ab  ");
+}
 
 // ------------------------------------------------------- one key, one page
 
@@ -244,11 +300,24 @@ TEST_F(KeysTest, IdleForFiveSecondsMakesAtMostThreeSystemCalls) {
 
 // ---------------------------------------------------- the resting cursor
 
-// vt100 cannot hide its cursor: it shows on the first cell of the bar, on
-// the first letter of the name Find found, at the end of a pager's prompt.
-TEST_F(KeysTest, OnVt100TheCursorRestsWhereTheEyeIs) {
+struct RestCase {
+    const char* term;
+    // Where the cursor rests on the first bar, after Down, after Right.
+    const char* on_bar[3];
+};
+
+std::ostream& operator<<(std::ostream& out, const RestCase& c) { return out << c.term; }
+
+class RestingCursorTest : public KeysTest, public ::testing::WithParamInterface<RestCase> {};
+
+// Where the cursor is hidden it rests on the first cell of the bar (a
+// screen reader follows it there). vt100 cannot hide it: on the bar's blank
+// last cell, one past the name, it does not show the name's first letter
+// as if outside the bar. Either way it rests on the first letter of the
+// name Find found and at the end of a pager's prompt.
+TEST_P(RestingCursorTest, RestsWhereTheEyeIs) {
     TmuxSession::Options options;
-    options.term = "vt100";
+    options.term = GetParam().term;
     TmuxSession tmux(options);
     tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
@@ -258,11 +327,11 @@ TEST_F(KeysTest, OnVt100TheCursorRestsWhereTheEyeIs) {
         });
     };
     send(tmux, "u");
-    EXPECT_TRUE(cursor_at("2 3")) << tmux.display("#{cursor_x} #{cursor_y}");
+    EXPECT_TRUE(cursor_at(GetParam().on_bar[0])) << tmux.display("#{cursor_x} #{cursor_y}");
     send(tmux, "\x1bOB");
-    EXPECT_TRUE(cursor_at("2 5")) << tmux.display("#{cursor_x} #{cursor_y}");
+    EXPECT_TRUE(cursor_at(GetParam().on_bar[1])) << tmux.display("#{cursor_x} #{cursor_y}");
     send(tmux, "\x1bOC");
-    EXPECT_TRUE(cursor_at("40 5")) << tmux.display("#{cursor_x} #{cursor_y}");
+    EXPECT_TRUE(cursor_at(GetParam().on_bar[2])) << tmux.display("#{cursor_x} #{cursor_y}");
     send(tmux, "f");
     send(tmux, "20\r");
     ASSERT_TRUE(tmux.wait_for_text("found ..."));
@@ -273,6 +342,18 @@ TEST_F(KeysTest, OnVt100TheCursorRestsWhereTheEyeIs) {
     ASSERT_TRUE(tmux.wait_for_text("Press a key to continue"));
     EXPECT_TRUE(cursor_at("47 22")) << tmux.display("#{cursor_x} #{cursor_y}");
 }
+
+// The names are 16 letters long; the bars begin at columns 2 and 40.
+INSTANTIATE_TEST_SUITE_P(Terms, RestingCursorTest,
+                         ::testing::Values(RestCase{"vt100", {"18 3", "18 5", "56 5"}},
+                                           RestCase{"xterm", {"2 3", "2 5", "40 5"}},
+                                           RestCase{"tmux-256color", {"2 3", "2 5", "40 5"}}),
+                         [](const ::testing::TestParamInfo<RestCase>& info) {
+                             std::string name = info.param.term;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
 
 // ------------------------------------------------------------ long names
 
@@ -327,6 +408,28 @@ TEST_F(KeysTest, WithTheLocaleUnsetTheFramesAreDoubleLines) {
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     EXPECT_EQ(tmux.settle(), main_screen);
 }
+
+class MissingLocaleTest : public KeysTest, public ::testing::WithParamInterface<const char*> {};
+
+// A UTF-8 locale this machine lacks (SSH forwards the client's LC_*) still
+// means a terminal that speaks UTF-8: the frames are double lines, not the
+// letters of the line-drawing set.
+TEST_P(MissingLocaleTest, AUtf8LocaleThatIsNotInstalledStillMeansUtf8) {
+    TmuxSession::Options options;
+    options.env = {};
+    TmuxSession tmux(options);
+    tmux.start_program(program(std::string("-u LANG -u LC_CTYPE LC_ALL=") + GetParam()));
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    EXPECT_EQ(tmux.settle(), main_screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, MissingLocaleTest, ::testing::Values("en_US.UTF-8", "xx_YY.utf8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '.' || c == '-') c = '_';
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace kzr::testing

@@ -10,8 +10,8 @@
 
 #include "bbs_writer.h"
 #include "app/main_menu.h"
+#include "screen/cell_look.h"
 #include "screen/cp437.h"
-#include "screen/terminal.h"
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
@@ -448,7 +448,8 @@ void write_random_node(const NodeDir& node, unsigned seed) {
     }
 }
 
-// The keys of xterm in keypad mode, which the program puts it in.
+// The keys of xterm with its cursor keys in application mode, where the
+// program puts them.
 constexpr const char* up = "\x1bOA";
 constexpr const char* down = "\x1bOB";
 constexpr const char* right = "\x1bOC";

@@ -40,9 +40,11 @@ std::string program() {
 // Runs the program under a shell that reports, once it has ended, its exit
 // status and whether the terminal's modes are those it started with. A
 // caught SIGINT lets the shell go on after a Ctrl-C; the shell stays, so
-// the pane shows what it printed.
+// the pane shows what it printed. A crash leaves no core file behind, and
+// in a sanitized build the program's own handler, not the sanitizer's,
+// meets a segmentation fault.
 std::string program_then_report() {
-    return "trap : INT; before=$(stty -g); " + program() +
+    return "trap : INT; ulimit -c 0; before=$(stty -g); ASAN_OPTIONS=handle_segv=0 " + program() +
            "; status=$?; after=$(stty -g); "
            "if [ \"$before\" = \"$after\" ]; then modes=same; else modes=changed; fi; "
            "echo \"EXIT=$status MODES=$modes\"; exec sleep 60";
@@ -144,17 +146,21 @@ std::ostream& operator<<(std::ostream& out, const WayOut& w) { return out << w.n
 
 class WayOutTest : public TerminalTest, public ::testing::WithParamInterface<WayOut> {};
 
-// Each way out ends the program with its status and gives the terminal back
-// as the shell had it.
+// Each way out, a crash included, ends the program with its status and
+// gives the terminal back as the shell had it: its modes, the cursor, the
+// normal screen, and the cursor keys' mode put back by the keypad-off
+// string. While the program runs, the cursor keys are in application mode
+// and the keypad numeric.
 TEST_P(WayOutTest, EndsWithItsStatusAndTheTerminalGivenBack) {
     TmuxSession tmux;
     tmux.start(program_then_report());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     tmux.settle();
+    EXPECT_EQ(tmux.display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}#{keypad_flag}"), "1 0 10");
     GetParam().act(tmux);
     const std::string report = "EXIT=" + std::to_string(GetParam().status) + " MODES=same";
     EXPECT_TRUE(tmux.wait_for_text(report)) << "screen:\n" << ::testing::PrintToString(tmux.capture());
-    EXPECT_EQ(tmux.display("#{alternate_on} #{cursor_flag}"), "0 1");
+    EXPECT_EQ(tmux.display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}#{keypad_flag}"), "0 1 00");
 }
 
 void signal_program(TmuxSession& tmux, int sig) {
@@ -168,8 +174,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WayOut{"Exit", [](TmuxSession& t) { t.type("x"); }, 0},
                       WayOut{"CtrlC", [](TmuxSession& t) { t.send_key("C-c"); }, 130},
                       WayOut{"Terminate", [](TmuxSession& t) { signal_program(t, SIGTERM); }, 143},
-                      WayOut{"HangUpSignal", [](TmuxSession& t) { signal_program(t, SIGHUP); }, 129}),
+                      WayOut{"HangUpSignal", [](TmuxSession& t) { signal_program(t, SIGHUP); }, 129},
+                      WayOut{"Segfault", [](TmuxSession& t) { signal_program(t, SIGSEGV); }, 139},
+                      WayOut{"Abort", [](TmuxSession& t) { signal_program(t, SIGABRT); }, 134},
+                      WayOut{"QuitSignal", [](TmuxSession& t) { signal_program(t, SIGQUIT); }, 131}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Flow control is off while the program runs: Ctrl-S does not freeze the
+// screen, and the next key is shown at once.
+TEST_F(TerminalTest, CtrlSDoesNotFreezeTheScreen) {
+    TmuxSession tmux;
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.send_key("C-s");
+    tmux.type("u");
+    EXPECT_TRUE(tmux.wait_for_text("(V)iew User")) << "the screen froze";
+    tmux.type("x");
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(), 0);
+}
 
 // A closed terminal ends the program at once, not after a key or a time-out.
 TEST_F(TerminalTest, ClosedTerminalEndsTheProgram) {
@@ -218,7 +242,6 @@ TEST_F(TerminalTest, UnknownEscapeSequencesAreNotKeys) {
         "\x1b[2x",          // a CSI sequence of no key
         "\x1b[1;5x",        // with two parameters
         "\x1bOx",           // keypad 8 in application mode
-        "\x1bx",            // Alt-x
         "\x1b]0;x\x07",     // a window title string
     };
     for (const char* sequence : sequences) send_and_expect_waiting(tmux, sequence);

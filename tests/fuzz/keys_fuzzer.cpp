@@ -7,8 +7,8 @@
 // - built (even): the rest is read as a recipe of keys, sequences and
 //   strings, each turned into its bytes and fed in turn; each must give
 //   exactly what it stands for. A control sequence gives its key or
-//   nothing, a control string and Escape with a key nothing: no letter of
-//   anything dropped ever arrives as a key.
+//   nothing, a control string nothing: no letter of anything dropped ever
+//   arrives as a key. Escape and a key within the delay give the key.
 
 #include "screen/cp437.h"
 #include "screen/key_decoder.h"
@@ -139,6 +139,7 @@ Piece next_piece(Recipe& r) {
         char c = static_cast<char>(0x20 + r.next() % 0x5F);
         if (c == '[' || c == 'O' || c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') c = 'x';
         p.bytes = std::string("\x1b") + c;
+        p.codes = {c};
         break;
     }
     default:

@@ -1,6 +1,8 @@
-// The key decoder on byte strings: what each emulator sends for each key
-// (the table of terminal-keys measurements), sequences split by a pause,
-// sequences of no key dropped whole, Escape alone and with a key, UTF-8.
+// The key decoder on byte strings: every sequence of its table, what each
+// emulator sends for each key (the table of terminal-keys measurements,
+// the keypad in application mode and left numeric), sequences split by a
+// pause, sequences of no key dropped whole, Escape alone and with a key,
+// UTF-8.
 
 #include "screen/key_decoder.h"
 #include "screen/screen.h"
@@ -94,10 +96,15 @@ const DecodeCase decode_cases[] = {
     {"dcs", {"\x1bP+q544e\x1b\\z"}, {'z'}},
     {"apc_pm_sos", {"\x1b_x\x07\x1b^x\x07\x1bXx\x07q"}, {'q'}},
     {"c1_csi_as_utf8", {"\xc2\23331mx"}, {'x'}},
-    // Escape alone, with a key (Alt), twice, and before a sequence.
+    // Escape alone, then a key within the delay (or Alt and the key: the
+    // same bytes), twice, and before a sequence.
     {"lone_escape", {"\x1b"}, {key::escape}},
-    {"alt_letter", {"\x1bx"}, {}},
-    {"alt_enter", {"\x1b\r"}, {}},
+    {"escape_then_letter", {"\x1bv"}, {'v'}},
+    {"escape_then_letters", {"\x1b" "ab"}, {'a', 'b'}},
+    {"escape_then_digit_and_space", {"\x1b" "1\x1b "}, {'1', ' '}},
+    {"escape_then_enter", {"\x1b\r"}, {key::enter}},
+    {"escape_then_backspace", {"\x1b\x7f"}, {127}},
+    {"escape_then_code_page_letter", {"\x1b\xc3\xa9"}, {0x82}},
     {"escape_escape", {"\x1b\x1b"}, {key::escape, key::escape}},
     {"escape_then_arrow", {"\x1b\x1b[A"}, {key::escape, up}},
     {"escape_inside_sequence", {"\x1b[1\x1b[B"}, {down}},
@@ -109,6 +116,7 @@ const DecodeCase decode_cases[] = {
     {"string_ended_by_pause", {"\x1b]0;tit", "x"}, {'x'}},
     // Plain keys, UTF-8 and what the PC cannot type.
     {"plain", {"ux\r\x7f\x08 ~"}, {'u', 'x', key::enter, 127, 8, ' ', '~'}},
+    {"line_feed_is_enter", {"\n"}, {key::enter}},
     {"nul_is_no_key", {std::string("\0a", 2)}, {'a'}},
     {"utf8_code_page_letters", {"\xc3\xa9\xc3\xbc\xe2\x96\x91"}, {0x82, 0x81, 0xB0}},
     {"utf8_outside_code_page", {"\xe4\xb8\x80z"}, {'z'}},
@@ -118,6 +126,166 @@ const DecodeCase decode_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Decoding, ::testing::ValuesIn(decode_cases),
                          [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.label; });
+
+// ------------------------------------------------ every row of the table
+
+struct RowCase {
+    const char* label;
+    const char* bytes;
+    int code;
+};
+
+std::ostream& operator<<(std::ostream& out, const RowCase& c) { return out << c.label; }
+
+class TableRow : public ::testing::TestWithParam<RowCase> {};
+
+// Each sequence of the decoder's own table, its code whatever a terminal
+// description says.
+TEST_P(TableRow, IsItsKey) {
+    EXPECT_EQ(pc_key_for_sequence(GetParam().bytes), GetParam().code);
+    EXPECT_EQ(decode({GetParam().bytes}), std::vector<int>{GetParam().code});
+}
+
+const RowCase table_rows[] = {
+    {"csi_up", "\x1b[A", up},
+    {"csi_down", "\x1b[B", down},
+    {"csi_right", "\x1b[C", right},
+    {"csi_left", "\x1b[D", left},
+    {"ss3_up", "\x1bOA", up},
+    {"ss3_down", "\x1bOB", down},
+    {"ss3_right", "\x1bOC", right},
+    {"ss3_left", "\x1bOD", left},
+    {"csi_home", "\x1b[H", home},
+    {"csi_end", "\x1b[F", end},
+    {"ss3_home", "\x1bOH", home},
+    {"ss3_end", "\x1bOF", end},
+    {"csi_centre", "\x1b[E", centre},
+    {"ss3_centre", "\x1bOE", centre},
+    {"csi_g_centre", "\x1b[G", centre},
+    {"ss3_g_centre", "\x1bOG", centre},
+    {"st_insert", "\x1b[4h", insert},
+    {"st_delete", "\x1b[P", del},
+    {"vt220_home", "\x1b[1~", home},
+    {"vt220_insert", "\x1b[2~", insert},
+    {"vt220_delete", "\x1b[3~", del},
+    {"vt220_end", "\x1b[4~", end},
+    {"vt220_page_up", "\x1b[5~", page_up},
+    {"vt220_page_down", "\x1b[6~", page_down},
+    {"rxvt_home", "\x1b[7~", home},
+    {"rxvt_end", "\x1b[8~", end},
+    {"keypad_7", "\x1bOw", home},
+    {"keypad_8", "\x1bOx", up},
+    {"keypad_9", "\x1bOy", page_up},
+    {"keypad_4", "\x1bOt", left},
+    {"keypad_5", "\x1bOu", centre},
+    {"keypad_6", "\x1bOv", right},
+    {"keypad_1", "\x1bOq", end},
+    {"keypad_2", "\x1bOr", down},
+    {"keypad_3", "\x1bOs", page_down},
+    {"keypad_0", "\x1bOp", insert},
+    {"keypad_point", "\x1bOn", del},
+    {"keypad_enter", "\x1bOM", key::enter},
+    {"pf1", "\x1bOP", f1},
+    {"pf2", "\x1bOQ", extended_key(key::f2)},
+    {"pf3", "\x1bOR", extended_key(key::f3)},
+    {"pf4", "\x1bOS", extended_key(key::f4)},
+    {"vt220_f1", "\x1b[11~", f1},
+    {"vt220_f2", "\x1b[12~", extended_key(key::f2)},
+    {"vt220_f3", "\x1b[13~", extended_key(key::f3)},
+    {"vt220_f4", "\x1b[14~", extended_key(key::f4)},
+    {"vt220_f5", "\x1b[15~", extended_key(key::f5)},
+    {"vt220_f6", "\x1b[17~", extended_key(key::f6)},
+    {"vt220_f7", "\x1b[18~", extended_key(key::f7)},
+    {"vt220_f8", "\x1b[19~", extended_key(key::f8)},
+    {"vt220_f9", "\x1b[20~", extended_key(key::f9)},
+    {"vt220_f10", "\x1b[21~", extended_key(key::f10)},
+    {"vt220_f11", "\x1b[23~", extended_key(key::f11)},
+    {"vt220_f12", "\x1b[24~", extended_key(key::f12)},
+    {"linux_f1", "\x1b[[A", f1},
+    {"linux_f2", "\x1b[[B", extended_key(key::f2)},
+    {"linux_f3", "\x1b[[C", extended_key(key::f3)},
+    {"linux_f4", "\x1b[[D", extended_key(key::f4)},
+    {"linux_f5", "\x1b[[E", extended_key(key::f5)},
+    {"back_tab", "\x1b[Z", extended_key(key::back_tab)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sequences, TableRow, ::testing::ValuesIn(table_rows),
+                         [](const ::testing::TestParamInfo<RowCase>& info) { return info.param.label; });
+
+// ------------------------------------------- the keypad left numeric
+
+struct SentKey {
+    const char* key;
+    std::string bytes;  // empty: the emulator sends nothing for it
+    std::vector<int> codes;
+};
+
+struct EmulatorCase {
+    const char* label;
+    std::vector<SentKey> keys;
+};
+
+std::ostream& operator<<(std::ostream& out, const EmulatorCase& c) { return out << c.label; }
+
+class NumericKeypad : public ::testing::TestWithParam<EmulatorCase> {};
+
+// What each emulator sends with the keypad numeric (the program sends no
+// ESC =): with NumLock on the keypad types, with it off it moves, in every
+// emulator of the measurements.
+TEST_P(NumericKeypad, NumLockDecides) {
+    for (const SentKey& k : GetParam().keys)
+        EXPECT_EQ(decode({k.bytes}), k.codes) << k.key << " " << ::testing::PrintToString(k.bytes);
+}
+
+// NumLock on, every emulator and tmux alike: the same bytes as the main keys.
+const std::vector<SentKey> numlock_on = {
+    {"KP 0..9", "0123456789", {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}},
+    {"KP . / * - +", "./*-+", {'.', '/', '*', '-', '+'}},
+    {"KP Enter", "\r", {key::enter}},
+};
+
+// NumLock off with the cursor keys in application mode (what the program
+// sets), then the keys that differ with them in normal mode.
+std::vector<SentKey> numlock_off(const char* kp0, const char* kp1, const char* kp5, const char* kp7,
+                                 const char* kp_point, const char* kp_enter) {
+    auto codes_of = [](const char* bytes, int code) { return *bytes ? std::vector<int>{code} : std::vector<int>{}; };
+    return {
+        {"KP 0 (Insert)", kp0, codes_of(kp0, insert)},
+        {"KP 1 (End)", kp1, codes_of(kp1, end)},
+        {"KP 2 4 6 8", "\x1bOB\x1bOD\x1bOC\x1bOA", {down, left, right, up}},
+        {"KP 3 9", "\x1b[6~\x1b[5~", {page_down, page_up}},
+        {"KP 5", kp5, codes_of(kp5, centre)},
+        {"KP 7 (Home)", kp7, codes_of(kp7, home)},
+        {"KP . (Delete)", kp_point, codes_of(kp_point, del)},
+        {"KP / * - +", "/*-+", {'/', '*', '-', '+'}},
+        {"KP Enter", kp_enter, {key::enter}},
+        {"cursor keys in normal mode", "\x1b[B\x1b[D\x1b[C\x1b[A", {down, left, right, up}},
+    };
+}
+
+std::vector<SentKey> with(std::vector<SentKey> keys, const std::vector<SentKey>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+const EmulatorCase emulator_cases[] = {
+    {"numlock_on", numlock_on},
+    {"xterm", with(numlock_off("\x1b[2~", "\x1bOF", "\x1bOE", "\x1bOH", "\x1b[3~", "\r"),
+                   {{"Home End, cursor keys normal", "\x1b[H\x1b[F", {home, end}},
+                    {"KP 5, cursor keys normal", "\x1b[E", {centre}}})},
+    {"pterm", with(numlock_off("\x1b[2~", "\x1b[4~", "\x1bOG", "\x1b[1~", "\x1b[3~", "\r"),
+                   {{"KP 5, cursor keys normal", "\x1b[G", {centre}}})},
+    {"urxvt", numlock_off("\x1b[2~", "\x1b[8~", "", "\x1b[7~", "\x1b[3~", "\r")},
+    {"st", with(numlock_off("\x1b[4h", "\x1b[4~", "\x1b[E", "\x1b[1~", "\x1b[P", "\r"),
+                {{"Home, cursor keys normal", "\x1b[H", {home}}})},
+    {"mlterm", with(numlock_off("\x1b[2~", "\x1bOF", "\x1b[E", "\x1bOH", "", "\r"),
+                    {{"Home End, cursor keys normal", "\x1b[H\x1b[F", {home, end}},
+                     {"main Delete", "\x1b[3~", {del}}})},
+    {"tmux_in_xterm", numlock_off("\x1b[2~", "\x1b[4~", "\x1bOE", "\x1b[1~", "\x1b[3~", "\n")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Emulators, NumericKeypad, ::testing::ValuesIn(emulator_cases),
+                         [](const ::testing::TestParamInfo<EmulatorCase>& info) { return info.param.label; });
 
 // What each emulator sends (NumLock off, keypad in application mode) gives
 // one code for one key, whichever emulator sent it.

@@ -1,13 +1,19 @@
-// The terminal backend's tables, checked without a terminal: code page 437
-// to Unicode and back, the key names, the locale rule, the size notice, the colour map and the stand-ins for a
-// terminal without Unicode.
+// The terminal backends' tables and rules, checked without a terminal:
+// code page 437 to Unicode (against the system's own table) and back, the
+// key names, the cursor keys' mode, the locale rule, the size notice, the
+// colour map and the stand-ins for a terminal without Unicode.
 
+#include "screen/cell_look.h"
 #include "screen/colours.h"
 #include "screen/cp437.h"
+#include "screen/key_decoder.h"
+#include "screen/notice.h"
 #include "screen/screen.h"
-#include "screen/terminal.h"
+#include "screen/terminal_rules.h"
 
 #include <gtest/gtest.h>
+
+#include <iconv.h>
 
 #include <set>
 #include <string>
@@ -57,6 +63,45 @@ TEST(Cp437, EveryByteItsOwnGlyph) {
     }
 }
 
+// The pictures the PC's character generator draws for the control bytes,
+// where the system's code page table has the controls themselves; a blank
+// cell holds 0x00, which shows as a space.
+constexpr char32_t pc_control_glyphs[32] = {
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+};
+constexpr char32_t pc_delete_glyph = U'\u2302';  // 0x7F, a house
+
+// Every byte against the system's own code page 437 (glibc's iconv), but
+// for the controls, which the screen shows as the PC's pictures.
+TEST(Cp437, EveryByteAsTheSystemsCodePage) {
+    const iconv_t to_utf8 = iconv_open("UTF-8", "CP437");
+    if (to_utf8 == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "iconv has no CP437 here";
+    for (int b = 0; b < 256; ++b) {
+        char32_t expected = 0;
+        if (b < 0x20) {
+            expected = pc_control_glyphs[b];
+        } else if (b == 0x7F) {
+            expected = pc_delete_glyph;
+        } else {
+            char in[1] = {static_cast<char>(b)};
+            char out[8] = {};
+            char* in_at = in;
+            char* out_at = out;
+            std::size_t in_left = 1;
+            std::size_t out_left = sizeof out;
+            ASSERT_NE(iconv(to_utf8, &in_at, &in_left, &out_at, &out_left), static_cast<std::size_t>(-1)) << b;
+            expected = static_cast<char32_t>(decode_one(std::string(out, sizeof out - out_left)));
+        }
+        EXPECT_EQ(static_cast<std::uint32_t>(cp437_to_unicode[static_cast<std::size_t>(b)]),
+                  static_cast<std::uint32_t>(expected))
+            << "byte 0x" << std::hex << b;
+    }
+    iconv_close(to_utf8);
+}
+
 TEST(TerminalKeys, TypedCharactersBecomePcCodes) {
     for (std::uint32_t c = 1; c < 0x80; ++c) EXPECT_EQ(pc_key_for_char(c), static_cast<int>(c));
     // Characters of the upper half come back as their code page 437 byte.
@@ -87,19 +132,54 @@ TEST(TerminalKeys, CapabilityNamesBecomePcCodes) {
     for (const auto& c : cases) EXPECT_EQ(pc_key_for_capability(c.name), c.pc_key) << c.name;
 }
 
-TEST(TerminalLocale, PlainLocaleWithoutLcAllUsesUtf8) {
-    const struct {
-        const char* lc_all;
-        const char* ctype;
-        bool utf8;
-    } cases[] = {
-        {nullptr, "C", true},          {"", "C", true},           {nullptr, "POSIX", true},
-        {"C", "C", false},             {"POSIX", "POSIX", false}, {nullptr, "C.UTF-8", false},
-        {nullptr, "en_GB.UTF-8", false}, {nullptr, "de_DE.ISO-8859-1", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(use_utf8_for_plain_locale(c.lc_all, c.ctype), c.utf8)
-            << (c.lc_all ? c.lc_all : "unset") << " " << c.ctype;
+struct LocaleCase {
+    const char* label;
+    LocaleEnvironment env;
+    const char* loaded;  // what setlocale made of it; nullptr: not installed
+    bool c_utf8;
+};
+
+std::ostream& operator<<(std::ostream& out, const LocaleCase& c) { return out << c.label; }
+
+class LocaleRule : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleRule, DecidesWhetherTheScreenUsesCUtf8) {
+    EXPECT_EQ(use_c_utf8(GetParam().env, GetParam().loaded), GetParam().c_utf8);
+}
+
+const LocaleCase locale_cases[] = {
+    // A plain locale nobody asked for with LC_ALL: the server's is unset.
+    {"all_unset", {}, "C", true},
+    {"lc_all_empty", {"", nullptr, nullptr}, "C", true},
+    {"lang_posix", {nullptr, nullptr, "POSIX"}, "POSIX", true},
+    {"lc_ctype_c_over_utf8_lang", {nullptr, "C", "en_GB.UTF-8"}, "C", true},
+    // Asked for with LC_ALL, the line-drawing set stays.
+    {"lc_all_c", {"C", nullptr, nullptr}, "C", false},
+    {"lc_all_posix", {"POSIX", nullptr, "en_GB.UTF-8"}, "POSIX", false},
+    // Installed locales are used as they are.
+    {"c_utf8", {nullptr, nullptr, "C.UTF-8"}, "C.UTF-8", false},
+    {"installed_utf8", {nullptr, nullptr, "en_GB.UTF-8"}, "en_GB.UTF-8", false},
+    {"installed_latin1", {"de_DE.ISO-8859-1", nullptr, nullptr}, "de_DE.ISO-8859-1", false},
+    // A UTF-8 locale this machine lacks still means UTF-8, however spelt
+    // and whichever variable decides.
+    {"missing_utf8_lc_all", {"en_US.UTF-8", nullptr, nullptr}, nullptr, true},
+    {"missing_utf8_spelt_utf8", {"en_US.utf8", nullptr, nullptr}, nullptr, true},
+    {"missing_utf8_lc_ctype", {nullptr, "de_DE.UTF-8@euro", "C"}, nullptr, true},
+    {"missing_utf8_lang", {nullptr, nullptr, "fr_FR.Utf-8"}, nullptr, true},
+    {"missing_latin1_lc_all", {"de_DE.ISO-8859-1", nullptr, "en_US.UTF-8"}, nullptr, false},
+    {"missing_without_codeset", {"en_US", nullptr, nullptr}, nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Environments, LocaleRule, ::testing::ValuesIn(locale_cases),
+                         [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.label; });
+
+// The keypad's switch to application mode (ESC =) is left out; what sets
+// the cursor keys' mode stays.
+TEST(TerminalKeys, CursorKeysModeLeavesTheKeypadNumeric) {
+    EXPECT_EQ(cursor_keys_mode("\x1b[?1h\x1b="), "\x1b[?1h");  // xterm, putty, screen, vt100
+    EXPECT_EQ(cursor_keys_mode("\x1b="), "");                 // rxvt-unicode
+    EXPECT_EQ(cursor_keys_mode("\x1b=\x1b[?1h"), "\x1b[?1h");
+    EXPECT_EQ(cursor_keys_mode(""), "");
 }
 
 TEST(TerminalNotice, SaysTheSizeAndHowToGoOn) {

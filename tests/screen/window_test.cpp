@@ -189,6 +189,38 @@ TEST_F(WindowTest, ReadLineEchoesEditsAndShowsTheCursorOnlyWhileTyping) {
     EXPECT_EQ(text_at(compose(), 21, 12, 4), "next");
 }
 
+// The hidden cursor rests where the screen puts it; where a terminal
+// cannot hide it, at the column given for that, on the same row.
+TEST_F(WindowTest, TheHiddenCursorRestsWhereTheScreenPutsIt) {
+    const WindowHandle bar = win_open(box(2, 3, 18, 3, false, 15, 5));
+    win_cursor_off();
+    win_put_text("Caller Number 01");
+    win_rest_cursor(bar, 1, 1, 17);
+    Grid g = compose();
+    EXPECT_FALSE(g.cursor_visible);
+    EXPECT_EQ(g.cursor_x, 2);
+    EXPECT_EQ(g.cursor_y, 3);
+    EXPECT_EQ(g.visible_rest_x, 18);
+    EXPECT_EQ(g.visible_rest_y, 3);
+    win_rest_cursor(bar, 3, 1);
+    g = compose();
+    EXPECT_EQ(g.cursor_x, 4);
+    EXPECT_EQ(g.visible_rest_x, 4);
+    // A window opened over it forgets the place.
+    win_open(box(30, 10, 40, 12, true));
+    g = compose();
+    EXPECT_EQ(g.cursor_x, 31);
+    EXPECT_EQ(g.visible_rest_x, 31);
+    EXPECT_EQ(g.visible_rest_y, 11);
+}
+
+TEST_F(WindowTest, ReadLineTakesEitherBackspace) {
+    win_open(box(0, 0, 39, 3, false));
+    char buffer[10 + 3] = {10};
+    run("abc<Bs>d<Del127><Del127>e<Enter>", [&] { read_line(buffer); });
+    EXPECT_STREQ(buffer + 2, "ae");
+}
+
 TEST_F(WindowTest, ReadLineEndsAtOnceAtItsMaximumCount) {
     win_open(box(0, 0, 39, 3, false));
     char buffer[3 + 3] = {3};
