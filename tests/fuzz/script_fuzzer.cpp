@@ -45,7 +45,10 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t max_words = 12;
 
+// What a regular file holds; nothing for anything else.
 std::string read_text(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return {};
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
