@@ -4,6 +4,7 @@
 
 #include "user_screens.h"
 
+#include "platform/platform.h"
 #include "users/report.h"
 #include "kzr_version.h"
 
@@ -271,7 +272,9 @@ TEST_F(ReportTest, ADescriptorWhoseReaderHasGoneGivesBrokenPipe) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
-    // The process lives on: SIGPIPE is not raised.
+    // The process lives on where SIGPIPE is ignored, as the script modes
+    // ignore it.
+    platform::ignore_broken_pipe();
     const int error = write_report_to_fd(ends[1]);
     ::close(ends[1]);
     EXPECT_EQ(error, EPIPE);
