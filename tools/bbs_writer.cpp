@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace kzr::writer {
@@ -147,9 +148,15 @@ Bytes read_file(const std::string& host_path) {
 }
 
 NodeDir::NodeDir() {
-    char name[] = "/tmp/kzr-node-XXXXXX";
-    if (!::mkdtemp(name)) throw std::runtime_error("cannot make a node directory under /tmp");
-    path_ = name;
+    // A name of its own in the host's temporary folder, made only when no
+    // one else has it.
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        std::filesystem::path candidate = temporary / ("kzr-node-" + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a node directory in " + temporary.string());
     std::filesystem::create_directory(path_ + "/mwork");
 }
 

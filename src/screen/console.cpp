@@ -7,6 +7,7 @@
 
 #include "screen/console.h"
 
+#include "screen/colours.h"
 #include "screen/cp437.h"
 #include "screen/host_display.h"
 #include "screen/key_decoder.h"
@@ -140,12 +141,18 @@ void draw_grid(const Grid& grid) {
                              COORD{static_cast<SHORT>(grid.cursor_x), static_cast<SHORT>(grid.cursor_y)});
 }
 
-void draw_notice() {
+// Blanks in the PC's plain light grey on black, the whole buffer.
+void clear_buffer() {
     const DWORD cells = static_cast<DWORD>(out.cols) * static_cast<DWORD>(out.rows);
     DWORD done = 0;
     FillConsoleOutputCharacterW(life.output, L' ', cells, COORD{0, 0}, &done);
     FillConsoleOutputAttribute(life.output, make_attr(colour::light_grey, colour::black), cells, COORD{0, 0},
                                &done);
+}
+
+void draw_notice() {
+    clear_buffer();
+    DWORD done = 0;
     const std::vector<std::string> lines = notice_lines(out.cols, out.rows);
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const std::wstring text(lines[row].begin(), lines[row].end());
@@ -182,11 +189,7 @@ void redraw() {
         draw_notice();
         return;
     }
-    DWORD done = 0;
-    const DWORD cells = static_cast<DWORD>(out.cols) * static_cast<DWORD>(out.rows);
-    FillConsoleOutputCharacterW(life.output, L' ', cells, COORD{0, 0}, &done);
-    FillConsoleOutputAttribute(life.output, make_attr(colour::light_grey, colour::black), cells, COORD{0, 0},
-                               &done);
+    clear_buffer();
     if (out.have_last) draw_grid(out.last);
 }
 
