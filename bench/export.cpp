@@ -52,7 +52,7 @@ std::vector<Row> export_rows(const std::string& node_path) {
     auto export_users = [&](app::ExportFormat format) {
         return [&, format] {
             const app::Export e = app::export_records(app::ExportKind::users, format);
-            if (app::write_all(null_fd, e.text).end != app::WriteEnd::written)
+            if (platform::write_all(null_fd, e.text) != 0)
                 throw std::runtime_error("cannot write to /dev/null");
         };
     };

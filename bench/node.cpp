@@ -142,11 +142,8 @@ std::vector<screen::Grid> model_screens(const std::string& node_path, const std:
     reset_everything();
     Recorder recorder(key_codes(keys));
     screen::set_display(&recorder);
-    std::string dir = node_path;
-    char name[] = "kzr";
-    char* argv[] = {name, dir.data(), nullptr};
     try {
-        app::kzr_main(2, argv);
+        app::kzr_main(node_path, false);
     } catch (const KeysDone&) {
     }
     std::vector<screen::Grid> screens = std::move(recorder.screens);

@@ -165,7 +165,13 @@ NodeDir::~NodeDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string NodeDir::file(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+std::string with_host_separators(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+    return path;
+}
+
+std::string NodeDir::file(std::string_view relative) const { return with_host_separators(path_ + "/" + std::string(relative)); }
 
 void NodeDir::compose() const { bbs::compose_paths(path_); }
 

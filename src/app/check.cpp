@@ -7,13 +7,9 @@
 #include "app/script_output.h"
 #include "app/script_tables.h"
 #include "bbs/bbs.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/platform.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 namespace kzr::app {
@@ -29,39 +25,36 @@ struct FileState {
     std::string why;   // what the entry is, or the error, when not readable
 };
 
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
+const char* kind_of(platform::FileKind kind) {
+    switch (kind) {
+    case platform::FileKind::directory: return "a directory";
+    case platform::FileKind::fifo: return "a FIFO";
+    case platform::FileKind::device: return "a device";
+    case platform::FileKind::socket: return "a socket";
+    default: return "not a regular file";
+    }
 }
 
-// What the loaders would meet at the path: they read only a regular file
-// that opens for reading.
+// What the loaders would meet at the path: the platform's open for reading
+// decides, as it decides for them.
 FileState examine(std::string_view dos_path) {
     FileState state;
     state.path = bbs::host_path(dos_path);
-    struct stat st;
-    if (::stat(state.path.c_str(), &st) != 0) {
-        state.found = errno == ENOENT || errno == ENOTDIR ? Found::missing : Found::unreadable;
-        state.why = std::strerror(errno);
-        return state;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    const platform::OpenedFile file = platform::open_for_reading(state.path);
+    if (file.fd >= 0) {
+        platform::close_file(file.fd);
+        state.found = Found::readable;
+        state.size = file.size;
+    } else if (file.kind == platform::FileKind::missing) {
+        state.found = file.error == ENOENT || file.error == ENOTDIR ? Found::missing : Found::unreadable;
+        state.why = platform::error_text(file.error);
+    } else if (file.kind != platform::FileKind::regular) {
         state.found = Found::not_regular;
-        state.why = kind_of(st.st_mode);
-        return state;
-    }
-    const int fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+        state.why = kind_of(file.kind);
+    } else {
         state.found = Found::unreadable;
-        state.why = std::strerror(errno);
-        return state;
+        state.why = platform::error_text(file.error);
     }
-    ::close(fd);
-    state.found = Found::readable;
-    state.size = static_cast<long long>(st.st_size);
     return state;
 }
 
@@ -108,11 +101,11 @@ void add(std::string& out, std::string_view line) {
 // A directory on the way to the files.
 void add_directory(std::string& out, std::string_view label, std::string_view dos_path) {
     const std::string path = bbs::host_path(dos_path);
-    struct stat st;
+    const platform::FileInfo info = platform::file_info(path);
     std::string line = std::string(label) + ": ";
-    if (::stat(path.c_str(), &st) != 0)
-        line += errno == ENOENT ? missing(path) : "unreadable: " + path + ": " + std::strerror(errno);
-    else if (!S_ISDIR(st.st_mode))
+    if (info.kind == platform::FileKind::missing)
+        line += info.error == ENOENT ? missing(path) : "unreadable: " + path + ": " + platform::error_text(info.error);
+    else if (info.kind != platform::FileKind::directory)
         line += "not a directory: " + path;
     else
         line += path;
@@ -120,10 +113,10 @@ void add_directory(std::string& out, std::string_view label, std::string_view do
 }
 
 // A data file and what its loader made of it (the loader has run).
-FileState add_data_file(std::string& out, const char* label, const std::string& dos_path,
-                        const bbs::RecordTable& table) {
-    const FileState state = examine(dos_path);
-    add(out, where(label, state));
+FileState add_data_file(std::string& out, const bbs::DataFile& file) {
+    const bbs::RecordTable& table = file.table;
+    const FileState state = examine(file.path);
+    add(out, where(file.name, state));
     if (state.found == Found::readable) {
         add(out, "  " + records(state.size, table.block_size, table.slot_count));
         add(out, "  loaded: " + plural(table.count, "record", "records"));
@@ -184,12 +177,12 @@ Check check_node() {
     add_directory(out, "node directory", bbs::node_dir);
     add_directory(out, "mwork", bbs::node_dir + "\\mwork");
 
-    bbs::load_users();
-    const FileState users = add_data_file(out, "users.dat", bbs::users_path, bbs::user_table);
-    if (bbs::file_exists(bbs::conferences_path)) bbs::load_conferences();
-    add_data_file(out, "mconf.dat", bbs::conferences_path, bbs::conference_table);
-    if (bbs::file_exists(bbs::file_areas_path)) bbs::load_file_areas();
-    add_data_file(out, "farea.dat", bbs::file_areas_path, bbs::file_area_table);
+    Found users = Found::missing;
+    for (const bbs::DataFile* file : bbs::data_files) {
+        bbs::load_data_file(*file);
+        const FileState state = add_data_file(out, *file);
+        if (file == &bbs::users_data) users = state.found;
+    }
 
     add_access_files(out, "conference access files", "conference", "conferences", bbs::conference_count,
                      bbs::conference_access_files);
@@ -197,7 +190,7 @@ Check check_node() {
                      bbs::file_area_access_files);
     add_system_data(out);
 
-    check.users_readable = users.found == Found::readable;
+    check.users_readable = users == Found::readable;
     if (check.users_readable)
         add(out, "The user list shows " + plural(bbs::user_count, "user.", "users."));
     else
@@ -207,7 +200,8 @@ Check check_node() {
 
 int run_check() {
     const Check check = check_node();
-    const int written = output_status(write_all(STDOUT_FILENO, check.text), "standard output");
+    const int written = output_status(outcome_of(platform::write_all(platform::standard_output, check.text)),
+                                      "standard output");
     if (written != 0) return written;
     return check.users_readable ? 0 : users_unreadable_status;
 }

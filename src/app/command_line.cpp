@@ -10,6 +10,7 @@
 #include "app/main_menu.h"
 #include "app/script_output.h"
 #include "bbs/bbs.h"
+#include "platform/platform.h"
 
 #include "kzr_version.h"
 
@@ -49,20 +50,24 @@ const char help_text[] =
     "                           write the user report to NODE_DIR/KZR_USR.DAT,\n"
     "                           to FILE, or with -o - to standard output\n"
     "  kzr --export users|conferences|file-areas NODE_DIR [--format json|csv]\n"
-    "                           the records on standard output, JSON by default\n"
+    "      [-o FILE]            the records on standard output or to FILE, JSON\n"
+    "                           by default\n"
     "  kzr --check NODE_DIR     what kzr finds in NODE_DIR, file by file\n"
     "\n"
     "Options:\n"
     "  -m, --mono               black-on-grey selection bars, as /m\n"
-    "  -o, --output FILE        where --report writes (\"-\": standard output)\n"
+    "  -o, --output FILE        where --report and --export write (\"-\":\n"
+    "                           standard output)\n"
     "      --format json|csv    the format of --export\n"
     "  -h, --help               this help\n"
     "  -V, --version            the version\n"
     "\n"
     "A node directory whose name begins with \"-\" is given as ./-name.\n"
-    "Exit status: 0 done; 1 a wrong command line, or a report or output not\n"
-    "written; 2 the screens without a terminal; 3 --check found no readable\n"
-    "users.dat. Only --report writes a file, and only the report.\n";
+    "Exit status: 0 done; 1 a wrong command line, a main file that cannot be\n"
+    "read, or a report or output not written; 2 the screens without a\n"
+    "terminal; 3 --check found no readable users.dat; 128 + N ended by signal\n"
+    "N: 129 hang-up, 130 Ctrl-C, 131 Ctrl-\\, 134 abort, 139 crash, 143 SIGTERM.\n"
+    "Only --report and -o write a file.\n";
 
 const char* mode_option(Mode mode) {
     switch (mode) {
@@ -73,12 +78,17 @@ const char* mode_option(Mode mode) {
     }
 }
 
-CommandLine failed(std::string message) {
+CommandLine failed(std::string message, bool point_to_help = true) {
     CommandLine line;
     line.mode = Mode::error;
     line.error = std::move(message);
+    line.point_to_help = point_to_help;
     return line;
 }
+
+// An empty node directory (an unset variable in a script) would otherwise
+// name the root of the file system.
+constexpr const char empty_node_directory[] = "the node directory is an empty text: give the path of the node directory";
 
 // The option getopt_long stopped at, for a message: "--name" as typed
 // without "=value", or "-x".
@@ -91,8 +101,15 @@ std::string option_named(int code, const char* element) {
 // Standard output after stdio wrote to it: a closed pipe ends quietly.
 int stdio_status() {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    return output_status({errno == EPIPE ? WriteEnd::closed : WriteEnd::failed, errno}, "standard output");
+    return output_status(outcome_of(errno), "standard output");
 }
+
+const char version_text[] =
+    "kzr (Kazerin) " KZR_VERSION "\n"
+    "Copyright (c) 2026 The Kazerin authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 }  // namespace
 
@@ -112,7 +129,10 @@ CommandLine parse_command_line(int argc, char** argv) {
         case 'h': help = true; break;
         case 'V': version = true; break;
         case 'm': line.mono = true; break;
-        case 'o': line.output = optarg; break;
+        case 'o':
+            if (*optarg == '\0') return failed("option '-o' needs a file name, not an empty text (\"-\": standard output)");
+            line.output = optarg;
+            break;
         case opt_format:
             if (auto format = export_format_named(optarg)) {
                 line.export_format = *format;
@@ -129,7 +149,12 @@ CommandLine parse_command_line(int argc, char** argv) {
             return failed(std::string("--export takes users, conferences or file-areas, not '") + optarg + "'");
         case opt_report: mode = Mode::report; break;
         case opt_check: mode = Mode::check; break;
-        case ':': return failed("option '" + option_named(optopt, argv[optind - 1]) + "' needs an argument");
+        case ':':
+            // Some getopt_long (the BSD one Windows' runtime has) say ':' for
+            // "--help=x" too; an argument that is there was not missing.
+            if (std::strchr(argv[optind - 1], '=') == nullptr)
+                return failed("option '" + option_named(optopt, argv[optind - 1]) + "' needs an argument");
+            [[fallthrough]];
         default:
             // A long option given an argument it does not take ("--check=x",
             // "--help=x") leaves its own code in optopt; an unknown long
@@ -157,13 +182,15 @@ CommandLine parse_command_line(int argc, char** argv) {
     }
 
     const int operands = argc - optind;
-    if (line.output && line.mode != Mode::report) return failed("-o is for --report only");
+    if (line.output && line.mode != Mode::report && line.mode != Mode::export_records)
+        return failed("-o is for --report and --export only");
     if (format_given && line.mode != Mode::export_records) return failed("--format is for --export only");
     if (line.mode == Mode::screens) {
         if (operands != 1 && operands != 2) {
             line.mode = Mode::usage;
             return line;
         }
+        if (*argv[optind] == '\0') return failed(empty_node_directory, false);
         line.node_directory = argv[optind];
         if (operands == 2 && is_mono_option(argv[optind + 1])) line.mono = true;
         return line;
@@ -171,20 +198,15 @@ CommandLine parse_command_line(int argc, char** argv) {
     if (operands != 1)
         return failed(std::string(mode_option(line.mode)) +
                       (operands == 0 ? " needs a node directory" : " takes one node directory"));
+    if (*argv[optind] == '\0') return failed(empty_node_directory, false);
     line.node_directory = argv[optind];
     return line;
 }
 
-std::optional<int> run_command_line(int argc, char** argv, std::vector<std::string>& screen_args) {
-    const CommandLine line = parse_command_line(argc, argv);
-    if (line.mode == Mode::screens) {
-        screen_args = {argc > 0 ? argv[0] : "kzr", line.node_directory};
-        if (line.mono) screen_args.emplace_back("/m");
-        return std::nullopt;
-    }
-    // Nothing below needs a terminal; a reader that goes away ends the
+int run_without_terminal(const CommandLine& line) {
+    // Nothing here needs a terminal; a reader that goes away ends the
     // output through EPIPE, quietly.
-    ignore_broken_pipe();
+    platform::ignore_broken_pipe();
     switch (line.mode) {
     case Mode::usage:
         print_usage();
@@ -195,18 +217,19 @@ std::optional<int> run_command_line(int argc, char** argv, std::vector<std::stri
         std::fputs(help_text, stdout);
         return stdio_status();
     case Mode::version:
-        std::fputs("Kazerin\n  Version - v" KZR_VERSION "\n", stdout);
+        std::fputs(version_text, stdout);
         return stdio_status();
     case Mode::error:
         tell("kzr: " + line.error);
-        tell("Try 'kzr --help' for more information.");
+        if (line.point_to_help) tell("Try 'kzr --help' for more information.");
         return command_line_error_status;
     default: break;
     }
     bbs::compose_paths(line.node_directory);
+    const bbs::FolderLookups folders;
     switch (line.mode) {
     case Mode::report: return run_report(line.output);
-    case Mode::export_records: return run_export(line.export_kind, line.export_format);
+    case Mode::export_records: return run_export(line.export_kind, line.export_format, line.output);
     case Mode::check: return run_check();
     default: return command_line_error_status;
     }

@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace kzr::app {
 
@@ -28,21 +27,24 @@ struct CommandLine {
     bool mono = false;  // "/m" as the second argument, or -m / --mono
     ExportKind export_kind = ExportKind::users;
     ExportFormat export_format = ExportFormat::json;
-    // -o FILE for --report; "-" is standard output.
+    // -o FILE for --report and --export; "-" is standard output.
     std::optional<std::string> output;
     std::string error;
+    // Whether the error is followed by the pointer to --help: not when the
+    // one line says all there is to say.
+    bool point_to_help = true;
 };
 
-// Reads the arguments; argv is reordered (getopt_long puts the operands
-// last) but not changed otherwise.
+// Reads the arguments once; the screens and the script modes take what it
+// found. argv is reordered (getopt_long puts the operands last) but not
+// changed otherwise.
 CommandLine parse_command_line(int argc, char** argv);
 
 // The exit status of a wrong option or argument.
 constexpr int command_line_error_status = 1;
 
-// Runs what needs no terminal and returns its exit status. Returns nullopt
-// when the screens are to run; screen_args then holds the command line
-// they take: the program name, the node directory and "/m" when mono.
-std::optional<int> run_command_line(int argc, char** argv, std::vector<std::string>& screen_args);
+// Runs a mode that needs no terminal (every mode but Mode::screens) and
+// returns its exit status.
+int run_without_terminal(const CommandLine& line);
 
 }  // namespace kzr::app

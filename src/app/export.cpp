@@ -2,9 +2,10 @@
 // name, the text decoded from code page 437 to UTF-8, and the areas' access
 // files paired with the users as the pagers pair them.
 //
-// Both formats are written from one sheet of named columns, so JSON and CSV
-// always carry the same fields in the same order. The password is not a
-// column: it leaves the program in no form.
+// The document is streamed a row at a time through one buffer, so it never
+// stands whole in memory; both formats take the columns from one list of
+// names, so JSON and CSV always carry the same fields in the same order.
+// The password is not a column: it leaves the program in no form.
 
 #include "app/export.h"
 
@@ -12,18 +13,14 @@
 #include "app/script_tables.h"
 #include "bbs/bbs.h"
 #include "bbs/read_only_file.h"
+#include "platform/platform.h"
 #include "screen/cp437.h"
-
-#include <nlohmann/json.hpp>
-
-#include <unistd.h>
 
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <variant>
 
 namespace kzr::app {
 
@@ -37,7 +34,7 @@ struct NamedField {
 };
 
 // Every field of a users.dat record but the password, in record order.
-constexpr NamedField user_fields[] = {
+constexpr auto user_fields = std::to_array<NamedField>({
     {"name", uf::name},
     {"city", uf::city},
     {"phone", uf::phone},
@@ -64,333 +61,364 @@ constexpr NamedField user_fields[] = {
     {"multi_chat", uf::multi_chat},
     {"wait_message_check", uf::wait_message_check},
     {"subscription_date", uf::subscription_date},
+});
+static_assert(user_fields.size() == 26, "every field of the record but the password");
+
+// ------------------------------------------------------------ the stream
+
+// The document on its way out: a buffer handed to the sink whenever it
+// fills. After the sink's first failure nothing more is handed on and
+// error() holds its errno.
+class Stream {
+public:
+    using Sink = std::function<int(std::string_view)>;
+    explicit Stream(Sink sink) : sink_(std::move(sink)) { buffer_.reserve(capacity); }
+
+    void put(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= capacity) flush();
+    }
+    void put(char c) { buffer_ += c; }
+
+    void number(std::int64_t n) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        buffer_.append(digits, end);
+    }
+
+    // Code page 437 as UTF-8, through the screens' own table.
+    void cp437(std::string_view text) {
+        decoded_.clear();
+        screen::append_utf8(decoded_, text);
+    }
+    const std::string& decoded() const { return decoded_; }
+
+    int finish() {
+        flush();
+        return error_;
+    }
+
+private:
+    static constexpr std::size_t capacity = 64 * 1024;
+
+    void flush() {
+        if (error_ == 0 && !buffer_.empty()) error_ = sink_(buffer_);
+        buffer_.clear();
+    }
+
+    Sink sink_;
+    std::string buffer_;
+    std::string decoded_;
+    int error_ = 0;
 };
-static_assert(std::size(user_fields) == 26);
 
-// A cell of the sheet: UTF-8 text, a number, a flag, or a list of numbers.
-using Cell = std::variant<std::string, std::int64_t, bool, std::vector<int>>;
+// --------------------------------------------------------- the two formats
 
-// The records as named columns; fill puts row r's cells into a row of
-// columns.size() cells, reusing the room their texts had, so that a whole
-// export composes its document without a copy of every record beside it.
-struct Sheet {
-    std::vector<std::string> columns;
-    int rows = 0;
-    std::function<void(int row, std::vector<Cell>& cells)> fill;
-};
-
-// Code page 437 to UTF-8 through the screens' own table.
-void set_text(Cell& cell, std::string_view cp437) {
-    if (!std::holds_alternative<std::string>(cell)) cell.emplace<std::string>();
-    std::string& text = std::get<std::string>(cell);
-    text.clear();
-    screen::append_utf8(text, cp437);
+// JSON: one object a line inside the array, so that a line of the document
+// is one record. A text is escaped as JSON wants it and nothing more: the
+// quote, the backslash and the control characters.
+void json_text(Stream& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.put('"');
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.put(text.substr(plain, i - plain));
+        plain = i + 1;
+        switch (c) {
+        case '"': out.put("\\\""); break;
+        case '\\': out.put("\\\\"); break;
+        case '\b': out.put("\\b"); break;
+        case '\f': out.put("\\f"); break;
+        case '\n': out.put("\\n"); break;
+        case '\r': out.put("\\r"); break;
+        case '\t': out.put("\\t"); break;
+        default:
+            out.put("\\u00");
+            out.put(hex[c >> 4]);
+            out.put(hex[c & 0xF]);
+        }
+    }
+    out.put(text.substr(plain));
+    out.put('"');
 }
 
-void set_field(Cell& cell, const unsigned char* record, bbs::Field field) {
-    if (field.kind == bbs::FieldKind::text)
-        set_text(cell, bbs::field_text(record, field));
-    else
-        cell = std::int64_t{bbs::field_value(record, field)};
+// CSV, RFC 4180 but for the line ends, which are LF as Unix tools read
+// them: a field holding a comma, a quote or a line break is quoted, its
+// quotes doubled; a list is its numbers separated by spaces.
+void csv_text(Stream& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.put(text);
+        return;
+    }
+    out.put('"');
+    for (const char c : text) {
+        if (c == '"') out.put('"');
+        out.put(c);
+    }
+    out.put('"');
 }
 
-// The users an area's access file flags, by index: entry j flags user j for
-// the users loaded, a short last entry zero-filled as the loaders fill it.
-// The file is read whole, not one entry a read: every area of the node is
-// read for an export, and the entries are the same either way.
-std::vector<int> flagged_users(const bbs::AccessFiles& files, int area_index) {
-    const auto record_size = static_cast<std::size_t>(files.record_size);
-    std::vector<int> flagged;
-    bbs::ReadOnlyFile file(bbs::access_file_path(files, area_index));
-    if (!file.is_open()) return flagged;
-    const std::size_t wanted = static_cast<std::size_t>(bbs::user_count) * record_size;
-    std::vector<unsigned char> bytes(wanted);
+// A row as the format writes it, one cell after the other.
+class Rows {
+public:
+    Rows(Stream& out, ExportFormat format, const std::vector<std::string_view>& columns)
+        : out_(out), json_(format == ExportFormat::json) {
+        for (const std::string_view name : columns) {
+            if (json_) {
+                Stream key([this](std::string_view text) {
+                    keys_.back() += text;
+                    return 0;
+                });
+                keys_.emplace_back();
+                json_text(key, name);
+                key.put(':');
+                key.finish();
+            } else {
+                if (!keys_.empty()) out_.put(',');
+                keys_.emplace_back();
+                csv_text(out_, name);
+            }
+        }
+        out_.put(json_ ? "[" : "\n");
+    }
+
+    void begin_row() {
+        if (json_) out_.put(rows_ == 0 ? "\n{" : ",\n{");
+        cell_ = 0;
+        ++rows_;
+    }
+    void end_row() { out_.put(json_ ? "}" : "\n"); }
+
+    void text(std::string_view value) {
+        next_cell();
+        if (json_)
+            json_text(out_, value);
+        else
+            csv_text(out_, value);
+    }
+    void cp437(std::string_view value) {
+        out_.cp437(value);
+        text(out_.decoded());
+    }
+    void number(std::int64_t value) {
+        next_cell();
+        out_.number(value);
+    }
+    void flag(bool value) {
+        next_cell();
+        out_.put(value ? "true" : "false");
+    }
+    template <typename Numbers>
+    void list(const Numbers& values) {
+        next_cell();
+        if (json_) out_.put('[');
+        bool first = true;
+        for (const auto n : values) {
+            if (!first) out_.put(json_ ? ',' : ' ');
+            first = false;
+            out_.number(n);
+        }
+        if (json_) out_.put(']');
+    }
+
+    void end() {
+        if (json_) out_.put(rows_ == 0 ? "]\n" : "\n]\n");
+    }
+
+private:
+    void next_cell() {
+        if (json_) {
+            if (cell_ > 0) out_.put(',');
+            out_.put(keys_[cell_]);
+        } else if (cell_ > 0) {
+            out_.put(',');
+        }
+        ++cell_;
+    }
+
+    Stream& out_;
+    bool json_;
+    std::vector<std::string> keys_;  // for JSON: each column's "name":
+    std::size_t cell_ = 0;
+    int rows_ = 0;
+};
+
+// ------------------------------------------------------------ the records
+
+// The areas of one kind: their data file, the fields the export reads, and
+// the access files that pair them with the users.
+struct AreaSet {
+    const bbs::DataFile& file;
+    bbs::Field marked;
+    bbs::Field name;
+    const bbs::AccessFiles& access;
+    const char* area;  // "conference", "file area"
+};
+
+const AreaSet conference_set{bbs::conferences_data, bbs::conference_field::marked, bbs::conference_field::name,
+                             bbs::conference_access_files, "conference"};
+const AreaSet file_area_set{bbs::file_areas_data, bbs::file_area_field::marked, bbs::file_area_field::name,
+                            bbs::file_area_access_files, "file area"};
+
+// The access files of one set that could not be read, named on standard
+// error in one line once the set has been read.
+class Unread {
+public:
+    explicit Unread(const AreaSet& set) : set_(set) {}
+    void add(int area_index) {
+        names_ += names_.empty() ? "" : ", ";
+        names_ += bbs::access_file_name(set_.access.prefix, area_index, set_.access.extension);
+        ++count_;
+    }
+    void tell_into(std::vector<std::string>& notices) const {
+        if (count_ == 0) return;
+        notices.push_back("kzr: " + std::to_string(count_) + " access " + (count_ == 1 ? "file" : "files") +
+                          " missing or unreadable, so " + (count_ == 1 ? "its " : "their ") + set_.area +
+                          (count_ == 1 ? " flags" : "s flag") + " no user: " + names_);
+    }
+
+private:
+    const AreaSet& set_;
+    std::string names_;
+    int count_ = 0;
+};
+
+// The indexes of the users an area's access file flags, in order: entry j
+// flags user j for the users loaded, a short last entry zero-filled as the
+// loaders fill it. The file is read whole, not an entry a read: every area
+// of the node is read for an export, and the entries are the same either
+// way. A file that cannot be read flags nobody.
+void flagged_users(const AreaSet& set, int area_index, std::vector<int>& flagged, Unread& unread) {
+    flagged.clear();
+    const auto record_size = static_cast<std::size_t>(set.access.record_size);
+    bbs::ReadOnlyFile file(bbs::access_file_path(set.access, area_index));
+    if (!file.is_open()) {
+        unread.add(area_index);
+        return;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(bbs::user_count) * record_size);
     std::size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = file.read_some(bytes.data() + got, wanted - got);
+    while (got < bytes.size()) {
+        const long long n = file.read_some(bytes.data() + got, bytes.size() - got);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
     const std::size_t entries = (got + record_size - 1) / record_size;
-    for (std::size_t j = 0; j < entries; ++j) {
-        const unsigned char* entry = bytes.data() + j * record_size;
-        // A flag of 1 has 01 as its low byte, the first: only such an entry
-        // can flag its user, and the full test decides.
-        if (entry[0] == 1 && bbs::access_flagged(entry)) flagged.push_back(static_cast<int>(j));
+    for (std::size_t j = 0; j < entries; ++j)
+        if (bbs::access_flagged(bytes.data() + j * record_size)) flagged.push_back(static_cast<int>(j));
+}
+
+// For each user, the numbers of the areas of a set that flag it, in area
+// order.
+std::vector<std::vector<std::int16_t>> areas_by_user(const AreaSet& set, std::vector<std::string>& notices) {
+    std::vector<std::vector<std::int16_t>> by_user(static_cast<std::size_t>(bbs::user_count));
+    std::vector<int> flagged;
+    Unread unread(set);
+    for (int a = 0; a < set.file.table.count; ++a) {
+        flagged_users(set, a, flagged, unread);
+        for (const int j : flagged) by_user[static_cast<std::size_t>(j)].push_back(static_cast<std::int16_t>(a + 1));
     }
-    return flagged;
-}
-
-struct AreaSet {
-    bbs::RecordTable& table;
-    const std::string& path;
-    const char* file_name;
-    bbs::Field marked;
-    bbs::Field name;
-    const bbs::AccessFiles& access;
-};
-
-AreaSet conference_set() {
-    return {bbs::conference_table, bbs::conferences_path, "mconf.dat", bbs::conference_field::marked,
-            bbs::conference_field::name, bbs::conference_access_files};
-}
-
-AreaSet file_area_set() {
-    return {bbs::file_area_table, bbs::file_areas_path, "farea.dat", bbs::file_area_field::marked,
-            bbs::file_area_field::name, bbs::file_area_access_files};
-}
-
-void note_left_out(const bbs::RecordTable& table, const char* file_name, std::vector<std::string>& notices) {
-    std::string notice = left_out_notice(table, file_name, "the export");
-    if (!notice.empty()) notices.push_back(std::move(notice));
-}
-
-void load_users_noted(std::vector<std::string>& notices) {
-    bbs::load_users();
-    note_left_out(bbs::user_table, "users.dat", notices);
-}
-
-// The file a whole export stands on, when the program cannot read it.
-void note_unreadable(const std::string& path, const char* file_name, std::vector<std::string>& notices) {
-    if (!bbs::ReadOnlyFile(path).is_open()) notices.push_back(unreadable_notice(file_name, "the export is empty"));
-}
-
-// As the main menu loads an area file: only when it exists.
-void load_areas_noted(const AreaSet& set, std::vector<std::string>& notices) {
-    if (bbs::file_exists(set.path)) bbs::load_table(set.table, set.path);
-    note_left_out(set.table, set.file_name, notices);
-}
-
-// The areas of a set that flag each user, in area order: user j's numbers
-// are numbers[first[j]] up to numbers[first[j + 1]], kept in two flat
-// arrays rather than a list a user.
-struct AreasByUser {
-    std::vector<std::size_t> first;
-    std::vector<int> numbers;
-};
-
-AreasByUser areas_by_user(const AreaSet& set) {
-    std::vector<std::pair<int, int>> flags;  // (user index, area number), area by area
-    for (int a = 0; a < set.table.count; ++a)
-        for (int j : flagged_users(set.access, a)) flags.emplace_back(j, a + 1);
-    AreasByUser by_user;
-    by_user.first.assign(static_cast<std::size_t>(bbs::user_count) + 1, 0);
-    for (const auto& [user, area] : flags) ++by_user.first[static_cast<std::size_t>(user) + 1];
-    for (std::size_t j = 1; j < by_user.first.size(); ++j) by_user.first[j] += by_user.first[j - 1];
-    by_user.numbers.resize(flags.size());
-    std::vector<std::size_t> next(by_user.first.begin(), by_user.first.end() - 1);
-    for (const auto& [user, area] : flags) by_user.numbers[next[static_cast<std::size_t>(user)]++] = area;
+    unread.tell_into(notices);
     return by_user;
 }
 
-void set_list(Cell& cell, const AreasByUser& by_user, int user) {
-    if (!std::holds_alternative<std::vector<int>>(cell)) cell.emplace<std::vector<int>>();
-    const auto begin = by_user.numbers.begin();
-    std::get<std::vector<int>>(cell).assign(begin + static_cast<std::ptrdiff_t>(by_user.first[static_cast<std::size_t>(user)]),
-                                            begin + static_cast<std::ptrdiff_t>(by_user.first[static_cast<std::size_t>(user) + 1]));
+void note_left_out(const bbs::DataFile& file, std::string_view holder, std::vector<std::string>& notices) {
+    if (std::string notice = left_out_notice(file, holder); !notice.empty()) notices.push_back(std::move(notice));
 }
 
-Sheet user_sheet(std::vector<std::string>& notices) {
-    note_unreadable(bbs::users_path, "users.dat", notices);
-    load_users_noted(notices);
-    const AreaSet conferences = conference_set();
-    const AreaSet file_areas = file_area_set();
-    load_areas_noted(conferences, notices);
-    load_areas_noted(file_areas, notices);
+void write_users(Stream& out, ExportFormat format, std::vector<std::string>& notices) {
+    std::vector<std::string_view> columns{"number"};
+    for (const NamedField& f : user_fields) columns.emplace_back(f.name);
+    columns.emplace_back("conferences");
+    columns.emplace_back("file_areas");
+    const auto conferences = areas_by_user(conference_set, notices);
+    const auto file_areas = areas_by_user(file_area_set, notices);
 
-    Sheet sheet;
-    sheet.columns.emplace_back("number");
-    for (const NamedField& f : user_fields) sheet.columns.emplace_back(f.name);
-    sheet.columns.emplace_back("conferences");
-    sheet.columns.emplace_back("file_areas");
-    sheet.rows = bbs::user_count;
-    sheet.fill = [flagged_in = std::array{areas_by_user(conferences), areas_by_user(file_areas)}](
-                     int i, std::vector<Cell>& cells) {
+    Rows rows(out, format, columns);
+    for (int i = 0; i < bbs::user_count; ++i) {
         const unsigned char* record = bbs::user_table.record(i);
-        std::size_t c = 0;
-        cells[c++] = std::int64_t{i + 1};
-        for (const NamedField& f : user_fields) set_field(cells[c++], record, f.field);
-        set_list(cells[c++], flagged_in[0], i);
-        set_list(cells[c++], flagged_in[1], i);
-    };
-    return sheet;
-}
-
-Sheet area_sheet(const AreaSet& set, std::vector<std::string>& notices) {
-    note_unreadable(set.path, set.file_name, notices);
-    load_areas_noted(set, notices);
-    // The users are loaded only to pair the entries: an entry past the last
-    // user flags nobody, as in the pagers.
-    load_users_noted(notices);
-    Sheet sheet;
-    sheet.columns = {"number", "name", "marked", "flagged_users"};
-    sheet.rows = set.table.count;
-    sheet.fill = [set](int a, std::vector<Cell>& cells) {
-        const unsigned char* record = set.table.record(a);
-        std::vector<int> users = flagged_users(set.access, a);
-        for (int& j : users) ++j;
-        cells[0] = std::int64_t{a + 1};
-        set_text(cells[1], bbs::field_text(record, set.name));
-        cells[2] = bbs::field_value(record, set.marked) != 0;
-        cells[3] = std::move(users);
-    };
-    return sheet;
-}
-
-// ------------------------------------------------------------ the formats
-
-// A number as a decimal, with no string of its own.
-void add_number(std::string& out, std::int64_t n) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
-}
-
-// Each row's cells in turn, from a row of cells kept for the whole sheet.
-template <typename AddRow>
-void each_row(const Sheet& sheet, AddRow add_row) {
-    std::vector<Cell> cells(sheet.columns.size());
-    for (int r = 0; r < sheet.rows; ++r) {
-        sheet.fill(r, cells);
-        add_row(r, cells);
+        rows.begin_row();
+        rows.number(i + 1);
+        for (const NamedField& f : user_fields) {
+            if (f.field.kind == bbs::FieldKind::text)
+                rows.cp437(bbs::field_text(record, f.field));
+            else
+                rows.number(bbs::field_value(record, f.field));
+        }
+        rows.list(conferences[static_cast<std::size_t>(i)]);
+        rows.list(file_areas[static_cast<std::size_t>(i)]);
+        rows.end_row();
     }
+    rows.end();
 }
 
-// JSON: one object a line inside the array, so that a line of the document
-// is one record. Every text that holds a quote, a backslash or a control
-// character, the column names included, is escaped by the library, one
-// string value at a time; any other (the texts are valid UTF-8) stands
-// between quotes as the library writes it too. Numbers and flags are
-// written as they stand.
-class JsonWriter {
-public:
-    explicit JsonWriter(std::string& out) : out_(out) {}
+void write_areas(Stream& out, ExportFormat format, const AreaSet& set, std::vector<std::string>& notices) {
+    Rows rows(out, format, {"number", "name", "marked", "flagged_users"});
+    std::vector<int> flagged;
+    Unread unread(set);
+    for (int a = 0; a < set.file.table.count; ++a) {
+        const unsigned char* record = set.file.table.record(a);
+        flagged_users(set, a, flagged, unread);
+        for (int& j : flagged) ++j;
+        rows.begin_row();
+        rows.number(a + 1);
+        rows.cp437(bbs::field_text(record, set.name));
+        rows.flag(bbs::field_value(record, set.marked) != 0);
+        rows.list(flagged);
+        rows.end_row();
+    }
+    rows.end();
+    unread.tell_into(notices);
+}
 
-    void text(std::string_view value) {
-        if (!needs_escaping(value)) {
-            quote(value);
+// The tables an export stands on, loaded as the screens load them and
+// released when it goes; main_file_read tells whether there is an export.
+class Loaded {
+public:
+    Loaded(ExportKind kind, std::vector<std::string>& notices) : kind_(kind) {
+        const bbs::DataFile& main = kind == ExportKind::users         ? bbs::users_data
+                                    : kind == ExportKind::conferences ? bbs::conferences_data
+                                                                      : bbs::file_areas_data;
+        if (!bbs::ReadOnlyFile(main.path).is_open()) {
+            notices.push_back(unreadable_notice(main, "nothing exported"));
             return;
         }
-        holder_.get_ref<std::string&>().assign(value);
-        out_ += holder_.dump();
+        main_file_read = true;
+        bbs::load_data_file(main);
+        if (kind == ExportKind::users) {
+            note_left_out(bbs::users_data, "the export holds", notices);
+            for (const AreaSet* set : {&conference_set, &file_area_set}) {
+                bbs::load_data_file(set->file);
+                note_left_out(set->file, set == &conference_set ? "conferences counts only" : "file_areas counts only",
+                              notices);
+            }
+            return;
+        }
+        note_left_out(main, "the export holds", notices);
+        // The users are loaded only to pair the entries: an entry past the
+        // last user flags nobody, as in the pagers.
+        if (!bbs::ReadOnlyFile(bbs::users_path).is_open())
+            notices.push_back(unreadable_notice(bbs::users_data, "no area flags a user"));
+        bbs::load_data_file(bbs::users_data);
+        note_left_out(bbs::users_data, "flagged_users counts only", notices);
     }
 
-    // A text cell lends its string to the value the library escapes.
-    void cell(Cell& cell) {
-        if (auto* s = std::get_if<std::string>(&cell)) {
-            if (!needs_escaping(*s)) {
-                quote(*s);
-                return;
-            }
-            holder_.get_ref<std::string&>().swap(*s);
-            out_ += holder_.dump();
-            holder_.get_ref<std::string&>().swap(*s);
-        } else if (const auto* n = std::get_if<std::int64_t>(&cell)) {
-            add_number(out_, *n);
-        } else if (const auto* b = std::get_if<bool>(&cell)) {
-            out_ += *b ? "true" : "false";
-        } else {
-            const auto& list = std::get<std::vector<int>>(cell);
-            out_ += '[';
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (i > 0) out_ += ',';
-                add_number(out_, list[i]);
-            }
-            out_ += ']';
+    void write(Stream& out, ExportFormat format, std::vector<std::string>& notices) const {
+        switch (kind_) {
+        case ExportKind::users: write_users(out, format, notices); break;
+        case ExportKind::conferences: write_areas(out, format, conference_set, notices); break;
+        case ExportKind::file_areas: write_areas(out, format, file_area_set, notices); break;
         }
     }
+
+    bool main_file_read = false;
 
 private:
-    std::string& out_;
-    static bool needs_escaping(std::string_view text) {
-        for (const unsigned char c : text)
-            if (c < 0x20 || c == '"' || c == '\\') return true;
-        return false;
-    }
-
-    void quote(std::string_view text) {
-        out_ += '"';
-        out_ += text;
-        out_ += '"';
-    }
-
-    nlohmann::ordered_json holder_ = std::string();
+    ExportKind kind_;
+    TablesReleased released_;
 };
-
-std::string json_document(const Sheet& sheet) {
-    std::string out;
-    JsonWriter json(out);
-    std::vector<std::string> keys;
-    for (const std::string& name : sheet.columns) {
-        json.text(name);
-        keys.push_back(out + ':');
-        out.clear();
-    }
-    // About what a user takes, so the document grows without copies.
-    out.reserve(static_cast<std::size_t>(sheet.rows) * 800);
-    out += '[';
-    each_row(sheet, [&](int r, std::vector<Cell>& cells) {
-        out += r == 0 ? "\n{" : ",\n{";
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c > 0) out += ',';
-            out += keys[c];
-            json.cell(cells[c]);
-        }
-        out += '}';
-    });
-    out += sheet.rows == 0 ? "]\n" : "\n]\n";
-    return out;
-}
-
-// CSV, RFC 4180: a field holding a comma, a quote or a line break is
-// quoted, its quotes doubled; records end with CR LF; a list is its
-// numbers separated by spaces.
-void add_csv_field(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-void add_csv_cell(std::string& out, const Cell& cell) {
-    if (const auto* s = std::get_if<std::string>(&cell)) {
-        add_csv_field(out, *s);
-    } else if (const auto* n = std::get_if<std::int64_t>(&cell)) {
-        add_number(out, *n);
-    } else if (const auto* b = std::get_if<bool>(&cell)) {
-        out += *b ? "true" : "false";
-    } else {
-        const auto& list = std::get<std::vector<int>>(cell);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (i > 0) out += ' ';
-            add_number(out, list[i]);
-        }
-    }
-}
-
-std::string csv_document(const Sheet& sheet) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(sheet.rows) * 300);
-    for (std::size_t c = 0; c < sheet.columns.size(); ++c) {
-        if (c > 0) out += ',';
-        add_csv_field(out, sheet.columns[c]);
-    }
-    out += "\r\n";
-    each_row(sheet, [&](int, const std::vector<Cell>& cells) {
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c > 0) out += ',';
-            add_csv_cell(out, cells[c]);
-        }
-        out += "\r\n";
-    });
-    return out;
-}
 
 }  // namespace
 
@@ -409,21 +437,40 @@ std::optional<ExportFormat> export_format_named(std::string_view name) {
 
 Export export_records(ExportKind kind, ExportFormat format) {
     Export result;
-    TablesReleased released;
-    Sheet sheet;
-    switch (kind) {
-    case ExportKind::users: sheet = user_sheet(result.notices); break;
-    case ExportKind::conferences: sheet = area_sheet(conference_set(), result.notices); break;
-    case ExportKind::file_areas: sheet = area_sheet(file_area_set(), result.notices); break;
-    }
-    result.text = format == ExportFormat::json ? json_document(sheet) : csv_document(sheet);
+    const Loaded loaded(kind, result.notices);
+    result.main_file_read = loaded.main_file_read;
+    if (!loaded.main_file_read) return result;
+    Stream out([&](std::string_view text) {
+        result.text += text;
+        return 0;
+    });
+    loaded.write(out, format, result.notices);
+    out.finish();
     return result;
 }
 
-int run_export(ExportKind kind, ExportFormat format) {
-    const Export result = export_records(kind, format);
-    for (const std::string& line : result.notices) tell(line);
-    return output_status(write_all(STDOUT_FILENO, result.text), "standard output");
+int run_export(ExportKind kind, ExportFormat format, const std::optional<std::string>& output) {
+    std::vector<std::string> notices;
+    const Loaded loaded(kind, notices);
+    for (const std::string& line : notices) tell(line);
+    if (!loaded.main_file_read) return 1;
+    notices.clear();
+
+    auto write_to = [&](int fd) {
+        Stream out([fd](std::string_view text) { return platform::write_all(fd, text); });
+        loaded.write(out, format, notices);
+        return out.finish();
+    };
+    const bool to_standard_output = !output || *output == "-";
+    int error;
+    if (to_standard_output) {
+        platform::set_binary_mode(platform::standard_output);
+        error = write_to(platform::standard_output);
+    } else {
+        error = platform::write_output_file(*output, write_to);
+    }
+    for (const std::string& line : notices) tell(line);
+    return output_status(outcome_of(error), to_standard_output ? std::string("standard output") : *output);
 }
 
 }  // namespace kzr::app

@@ -32,36 +32,27 @@ struct ListCommand {
     int key;
     std::int16_t& selected;
     std::int16_t selected_after;
-    void (*load)();
-    bbs::RecordTable& table;
-    const char* file_name;  // named in the notice of records left out
+    const bbs::DataFile& file;
     void (*screen)();
 };
 
-// The area files are read only when they exist; users.dat is left to
-// load_users.
-void load_file_areas_if_there() {
-    if (bbs::file_exists(bbs::file_areas_path)) bbs::load_file_areas();
-}
-
-void load_conferences_if_there() {
-    if (bbs::file_exists(bbs::conferences_path)) bbs::load_conferences();
-}
-
 // clang-format off
 const std::array<ListCommand, 3> list_commands = {{
-    {'f', areas::selected_file_area,  1, load_file_areas_if_there,  bbs::file_area_table,  "farea.dat", areas::file_area_list_screen},
-    {'m', areas::selected_conference, 1, load_conferences_if_there, bbs::conference_table, "mconf.dat", areas::conference_list_screen},
-    {'u', users::selected_user,       0, bbs::load_users,           bbs::user_table,       "users.dat", users::user_list_screen},
+    {'f', areas::selected_file_area,  1, bbs::file_areas_data,  areas::file_area_list_screen},
+    {'m', areas::selected_conference, 1, bbs::conferences_data, areas::conference_list_screen},
+    {'u', users::selected_user,       0, bbs::users_data,       users::user_list_screen},
 }};
 // clang-format on
 
 void run_list(const ListCommand& c) {
+    // The folders on the way to the list's files are looked up once while
+    // it and the screens it opens run.
+    const bbs::FolderLookups folders;
     c.selected = 1;
-    c.load();
-    frame::show_left_out_notice(c.table.left_out, c.file_name);
+    bbs::load_data_file(c.file);
+    frame::show_left_out_notice(c.file.table.left_out, c.file.name);
     c.screen();
-    bbs::release_table(c.table);
+    bbs::release_table(c.file.table);
     c.selected = c.selected_after;
     frame::clear_notice();
 }
@@ -95,14 +86,10 @@ void quit_program() {
     win_clear();
 }
 
-int kzr_main(int argc, char** argv) {
+int kzr_main(std::string_view node_directory, bool mono) {
     set_version_text();
-    if (argc != 2 && argc != 3) {
-        print_usage();
-        return 1;
-    }
-    if (argc == 3 && is_mono_option(argv[2])) frame::mono_mode = 1;
-    bbs::compose_paths(argv[1]);
+    if (mono) frame::mono_mode = 1;
+    bbs::compose_paths(node_directory);
 
     win_cursor_off();
     win_clear();

@@ -5,10 +5,10 @@
 
 namespace kzr::app {
 
-// The program: checks the command line, builds the main screen, runs the
-// main loop until `x`. Returns the exit status (0, or 1 after the usage
-// text). The caller has installed the display.
-int kzr_main(int argc, char** argv);
+// The screens on the node directory, as the command line gave it (mono:
+// "/m" or -m): builds the main screen, runs the main loop until `x` and
+// returns the exit status, 0. The caller has installed the display.
+int kzr_main(std::string_view node_directory, bool mono);
 
 // Fills frame::version_text, which the title, the usage text and the
 // report print.

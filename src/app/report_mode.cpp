@@ -9,35 +9,10 @@
 #include "app/script_tables.h"
 #include "bbs/bbs.h"
 #include "bbs/read_only_file.h"
+#include "platform/platform.h"
 #include "users/report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace kzr::app {
-
-namespace {
-
-// A device or FIFO named as the report's file (/dev/stdout, a named pipe)
-// is written as a shell redirection would write it: renaming a new file
-// over it would put a plain file in its place.
-bool names_a_stream(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-int write_to_stream(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = users::write_report_to_fd(fd);
-    if (::close(fd) != 0 && error == 0) return errno;
-    return error;
-}
-
-}  // namespace
 
 int run_report(const std::optional<std::string>& output) {
     set_version_text();
@@ -46,19 +21,25 @@ int run_report(const std::optional<std::string>& output) {
     // users would take the place of the last good one, and nobody sees an
     // empty list to ask why.
     if (!bbs::ReadOnlyFile(bbs::users_path).is_open()) {
-        tell(unreadable_notice("users.dat", "no report written"));
+        tell(unreadable_notice(bbs::users_data, "no report written"));
         return 1;
     }
     bbs::load_users();
-    if (const std::string notice = left_out_notice(bbs::user_table, "users.dat", "the report"); !notice.empty())
+    if (const std::string notice = left_out_notice(bbs::users_data, "the report holds"); !notice.empty())
         tell(notice);
 
-    // A reader that went away has what it wanted: a quiet end.
-    if (output && *output == "-")
-        return output_status(outcome_of(users::write_report_to_fd(STDOUT_FILENO)), "standard output");
-    const std::string path = output ? *output : users::report_host_path();
-    return output_status(outcome_of(names_a_stream(path) ? write_to_stream(path) : users::write_report_to_path(path)),
-                         path);
+    if (output && *output == "-") {
+        platform::set_binary_mode(platform::standard_output);
+        return output_status(outcome_of(users::write_report_to_fd(platform::standard_output)), "standard output");
+    }
+    // The node directory's report is replaced as `k` replaces it, whatever
+    // stands at its name; a file given with -o may also be a device or a
+    // FIFO, written as it stands.
+    if (!output) {
+        const std::string path = users::report_host_path();
+        return output_status(outcome_of(users::write_report_to_path(path)), path);
+    }
+    return output_status(outcome_of(platform::write_output_file(*output, users::write_report_to_fd)), *output);
 }
 
 }  // namespace kzr::app

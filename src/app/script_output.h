@@ -1,6 +1,5 @@
-// What the script modes write and how it ends: every byte to its
-// descriptor, a reader that closed its pipe as a quiet end, any other write
-// error as a failure.
+// How the output of the script modes ends: every byte written, a reader
+// that closed its pipe as a quiet end, any other write error as a failure.
 #pragma once
 
 #include <string_view>
@@ -21,9 +20,6 @@ struct WriteOutcome {
 // How output ended, from the errno of the write that failed (0: none).
 WriteOutcome outcome_of(int error);
 
-// Writes all of the bytes, retrying interrupted and short writes.
-WriteOutcome write_all(int fd, std::string_view bytes);
-
 // The exit status of a mode after its output: 0 when written or when the
 // reader closed the pipe (the head of a pipeline took what it wanted), 1
 // after "kzr: <what>: <reason>" on standard error otherwise.
@@ -31,8 +27,5 @@ int output_status(const WriteOutcome& outcome, std::string_view what);
 
 // Writes a whole line to standard error ("kzr: " is not added).
 void tell(std::string_view line);
-
-// Script modes end on a closed pipe through EPIPE, not through the signal.
-void ignore_broken_pipe();
 
 }  // namespace kzr::app

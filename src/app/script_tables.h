@@ -6,6 +6,7 @@
 #include "bbs/bbs.h"
 
 #include <string>
+#include <string_view>
 
 namespace kzr::app {
 
@@ -15,25 +16,25 @@ struct TablesReleased {
     TablesReleased(const TablesReleased&) = delete;
     TablesReleased& operator=(const TablesReleased&) = delete;
     ~TablesReleased() {
-        bbs::release_table(bbs::user_table);
-        bbs::release_table(bbs::conference_table);
-        bbs::release_table(bbs::file_area_table);
+        for (const bbs::DataFile* file : bbs::data_files) bbs::release_table(file->table);
     }
 };
 
-// "kzr: 2 records of users.dat left out: the export holds the first 2000";
-// empty when the last load left nothing out.
-inline std::string left_out_notice(const bbs::RecordTable& table, const char* file_name, const char* holder) {
+// "kzr: 2 records of users.dat left out: the export holds the first 2000",
+// with what holds them as given; empty when the last load left nothing out.
+inline std::string left_out_notice(const bbs::DataFile& file, std::string_view holder) {
+    const bbs::RecordTable& table = file.table;
     if (table.left_out <= 0) return {};
     return "kzr: " + std::to_string(table.left_out) + (table.left_out == 1 ? " record" : " records") + " of " +
-           file_name + " left out: " + holder + " holds the first " + std::to_string(table.slot_count);
+           std::string(file.name) + " left out: " + std::string(holder) + " the first " +
+           std::to_string(table.slot_count);
 }
 
 // "kzr: users.dat is missing or unreadable: the export is empty (kzr
 // --check NODE tells why)".
-inline std::string unreadable_notice(const char* file_name, const char* consequence) {
-    return std::string("kzr: ") + file_name + " is missing or unreadable: " + consequence + " (kzr --check " +
-           bbs::node_dir + " tells why)";
+inline std::string unreadable_notice(const bbs::DataFile& file, std::string_view consequence) {
+    return "kzr: " + std::string(file.name) + " is missing or unreadable: " + std::string(consequence) +
+           " (kzr --check " + bbs::node_dir + " tells why)";
 }
 
 }  // namespace kzr::app

@@ -6,6 +6,7 @@
 // when the screen is left.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,18 @@ std::string host_path(std::string_view dos_path);
 
 // True when the DOS path names an existing regular file.
 bool file_exists(std::string_view dos_path);
+
+// While one lives, host_path looks each folder on the way up once and keeps
+// what it found; a screen or a script mode holds one for its life, so that
+// the ninety files of a node cost one lookup of mwork, not ninety. Without
+// one every call looks again.
+class FolderLookups {
+public:
+    FolderLookups();
+    ~FolderLookups();
+    FolderLookups(const FolderLookups&) = delete;
+    FolderLookups& operator=(const FolderLookups&) = delete;
+};
 
 // A to Z made a to z, every other byte as it is: the accented letters of the
 // PC set have no case here. Path components, Find and the option "/m" all
@@ -96,6 +109,24 @@ void load_file_areas();
 // Loads any file into a table: one read per record, a short last record
 // counted with the rest of its block zero-filled, at most slot_count records.
 void load_table(RecordTable& table, std::string_view dos_path);
+
+// The three data files of mwork: the name the BBS gives each, its path,
+// composed by compose_paths, and its table. The area files are loaded only
+// when they are there (an empty list either way); users.dat always.
+struct DataFile {
+    std::string_view name;  // "users.dat"
+    std::string& path;
+    RecordTable& table;
+    bool only_when_present;
+};
+extern const DataFile users_data;
+extern const DataFile conferences_data;
+extern const DataFile file_areas_data;
+extern const std::array<const DataFile*, 3> data_files;
+
+// Loads the file's table as the main menu does (an area file only when it
+// is a regular file).
+void load_data_file(const DataFile& file);
 
 // ---------------------------------------------------------- record layouts
 

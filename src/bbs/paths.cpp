@@ -6,19 +6,11 @@
 // found as written is looked up again ignoring ASCII case.
 
 #include "bbs/bbs.h"
-#include "bbs/read_only_file.h"
 
-#include <algorithm>
-#include <memory>
-#include <optional>
-#include <vector>
+#include "platform/platform.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <map>
+#include <utility>
 
 namespace kzr::bbs {
 
@@ -27,11 +19,46 @@ std::string users_path;
 std::string conferences_path;
 std::string file_areas_path;
 
+const DataFile users_data{"users.dat", users_path, user_table, false};
+const DataFile conferences_data{"mconf.dat", conferences_path, conference_table, true};
+const DataFile file_areas_data{"farea.dat", file_areas_path, file_area_table, true};
+const std::array<const DataFile*, 3> data_files{&users_data, &conferences_data, &file_areas_data};
+
+namespace {
+
+// The folders found while a FolderLookups lives: the DOS text of a folder,
+// what it maps to, and whether it was found (below a missing folder nothing
+// is looked for).
+struct Folder {
+    std::string host;
+    bool found = false;
+};
+std::map<std::string, Folder, std::less<>> folders;
+int folder_lookups = 0;
+
+// One component below an already mapped folder: as written when that
+// exists, else the entry that matches it ignoring case.
+Folder resolve(const Folder& parent, std::string_view component) {
+    std::string candidate = platform::join(parent.host, component);
+    if (!parent.found) return {std::move(candidate), false};
+    if (platform::entry_exists(candidate)) return {std::move(candidate), true};
+    if (auto match = platform::find_ignoring_case(parent.host, component))
+        return {platform::join(parent.host, *match), true};
+    return {std::move(candidate), false};
+}
+
+}  // namespace
+
 void compose_paths(std::string_view node_directory) {
     node_dir.assign(node_directory);
-    users_path = node_dir + "\\mwork\\users.dat";
-    conferences_path = node_dir + "\\mwork\\mconf.dat";
-    file_areas_path = node_dir + "\\mwork\\farea.dat";
+    for (const DataFile* file : data_files) file->path = node_dir + "\\mwork\\" + std::string(file->name);
+    folders.clear();
+}
+
+FolderLookups::FolderLookups() { ++folder_lookups; }
+
+FolderLookups::~FolderLookups() {
+    if (--folder_lookups == 0) folders.clear();
 }
 
 std::string to_lower_ascii(std::string_view text) {
@@ -40,117 +67,45 @@ std::string to_lower_ascii(std::string_view text) {
     return lowered;
 }
 
-namespace {
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (to_lower_ascii(a[i]) != to_lower_ascii(b[i])) return false;
-    }
-    return true;
-}
-
-std::string join(const std::string& directory, std::string_view name) {
-    if (directory.empty()) return std::string(name);
-    std::string joined = directory;
-    if (joined.back() != '/') joined += '/';
-    joined += name;
-    return joined;
-}
-
-bool entry_exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
-// The entry of the directory whose name equals the wanted one ignoring ASCII
-// case. Of several such entries the first in byte order is taken, so that
-// the same directory always gives the same file.
-std::optional<std::string> entry_ignoring_case(const std::string& directory, std::string_view wanted) {
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
-    if (!dir) return std::nullopt;
-    std::vector<std::string> matches;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (same_ignoring_case(name, wanted)) matches.emplace_back(name);
-    }
-    if (matches.empty()) return std::nullopt;
-    return *std::min_element(matches.begin(), matches.end());
-}
-
-}  // namespace
-
 std::string host_path(std::string_view dos_path) {
-    const bool absolute = !dos_path.empty() && is_separator(dos_path.front());
-    std::string path(absolute ? 1 : 0, '/');
-    // Once a component is missing under every spelling, nothing below it
-    // can exist: the rest is kept as written.
-    bool resolving = true;
-    std::size_t start = 0;
-    while (start < dos_path.size()) {
+    // A backslash separates on every host; the host's own separators and
+    // root (a "/", a drive) are the platform's to say.
+    std::string text(dos_path);
+    for (char& c : text)
+        if (c == '\\') c = platform::separator();
+    const std::size_t root = platform::root_length(text);
+    Folder folder{text.substr(0, root), true};
+    std::size_t start = root;
+    while (start < text.size()) {
         std::size_t end = start;
-        while (end < dos_path.size() && !is_separator(dos_path[end])) ++end;
-        std::string_view component = dos_path.substr(start, end - start);
+        while (end < text.size() && !platform::is_separator(text[end])) ++end;
+        const std::string_view component = std::string_view(text).substr(start, end - start);
+        const bool last = end >= text.size();
         start = end + 1;
         // Doubled separators, as a node directory given with a trailing
         // separator produces, name nothing.
         if (component.empty()) continue;
-        std::string candidate = join(path, component);
-        if (resolving && !entry_exists(candidate)) {
-            if (auto match = entry_ignoring_case(path, component)) {
-                candidate = join(path, *match);
-            } else {
-                resolving = false;
-            }
+        // A folder on the way is looked up once while lookups are kept; the
+        // file at the end every time, as it may come and go.
+        if (!last && folder_lookups > 0) {
+            const std::string_view key = std::string_view(text).substr(0, end);
+            auto known = folders.find(key);
+            if (known == folders.end()) known = folders.emplace(std::string(key), resolve(folder, component)).first;
+            folder = known->second;
+            continue;
         }
-        path = std::move(candidate);
+        folder = resolve(folder, component);
     }
-    return path;
+    return folder.host;
 }
 
 bool file_exists(std::string_view dos_path) {
-    std::string path = host_path(dos_path);
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return platform::file_info(host_path(dos_path)).kind == platform::FileKind::regular;
 }
 
-ReadOnlyFile::ReadOnlyFile(std::string_view dos_path) {
-    std::string path = host_path(dos_path);
-    // Anything but a regular file counts as missing; the check before the
-    // open keeps a device from even being opened, the one after it holds
-    // whatever was swapped in between.
-    struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    fd_ = fd;
-    size_ = st.st_size;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-ssize_t ReadOnlyFile::read_some(unsigned char* buffer, std::size_t length) {
-    if (fd_ < 0) return -1;
-    ssize_t got;
-    do {
-        got = ::read(fd_, buffer, length);
-    } while (got < 0 && errno == EINTR);
-    return got;
+void load_data_file(const DataFile& file) {
+    if (file.only_when_present && !file_exists(file.path)) return;
+    load_table(file.table, file.path);
 }
 
 }  // namespace kzr::bbs

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include <sys/types.h>
-
 namespace kzr::bbs {
 
 class ReadOnlyFile {
@@ -21,14 +19,14 @@ public:
 
     bool is_open() const { return fd_ >= 0; }
     // The file's length when it was opened.
-    off_t size() const { return size_; }
+    long long size() const { return size_; }
     // One operating-system read of up to length bytes, retried when a signal
     // interrupts it: the bytes read, 0 at end of file, negative on error.
-    ssize_t read_some(unsigned char* buffer, std::size_t length);
+    long long read_some(unsigned char* buffer, std::size_t length);
 
 private:
     int fd_ = -1;
-    off_t size_ = 0;
+    long long size_ = 0;
 };
 
 }  // namespace kzr::bbs

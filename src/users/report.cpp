@@ -2,25 +2,20 @@
 // KZR_USR.DAT of the node directory.
 //
 // The report is streamed through one fixed buffer, so writing it takes the
-// same memory for 2000 users as for one. It goes to a new file beside the
-// old one, renamed over it only when every byte is on disk, so the file is
-// always either the previous report or the complete new one; only when no
-// file can be made beside it is the old one rewritten in place.
+// same memory for 2000 users as for one. The platform replaces the file
+// with it safely: the file is always either the previous report or the
+// complete new one.
 
 #include "users/report.h"
 
 #include "bbs/bbs.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
+#include "platform/platform.h"
 #include "users/users.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -76,30 +71,16 @@ public:
     }
 
     int error() const { return error_; }
-    off_t written() const { return written_; }
 
 private:
     void flush() {
-        const char* next = buffer_.data();
-        std::size_t left = error_ == 0 ? used_ : 0;
-        while (left > 0) {
-            const ssize_t done = ::write(fd_, next, left);
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0) {
-                error_ = done < 0 ? errno : EIO;
-                break;
-            }
-            next += done;
-            left -= static_cast<std::size_t>(done);
-            written_ += done;
-        }
+        if (error_ == 0) error_ = platform::write_all(fd_, std::string_view(buffer_.data(), used_));
         used_ = 0;
     }
 
     int fd_;
     std::array<char, 16384> buffer_{};
     std::size_t used_ = 0;
-    off_t written_ = 0;
     int error_ = 0;
 };
 
@@ -119,9 +100,10 @@ struct ReportLine {
     ReportValue value;
 };
 
-// One user's block, before its separator.
+// One user's block, before its separator: a line a row, so a row left out
+// fails the size check below.
 // clang-format off
-const std::array<ReportLine, 28> report_lines = {{
+const auto report_lines = std::to_array<ReportLine>({
     {"                             USER : ", Number{}},
     {"Name            : ", uf::name},
     {"Pwd             : ", Mask{}},
@@ -150,8 +132,9 @@ const std::array<ReportLine, 28> report_lines = {{
     {nullptr,              CodeField::multi_chat},
     {nullptr,              CodeField::wait_message_check},
     {"User subs date  : ", uf::subscription_date},
-}};
+});
 // clang-format on
+static_assert(report_lines.size() == 28, "a row for every line of a user's block");
 
 void put_field(ReportStream& out, const unsigned char* record, bbs::Field field) {
     switch (field.kind) {
@@ -215,86 +198,6 @@ void put_report(ReportStream& out) {
     for (int i = 0; i < bbs::user_count; ++i) put_user(out, i, bbs::user_table.record(i));
 }
 
-// ------------------------------------------------------ the file on disk
-
-// Closes the descriptor when the block ends unless it was closed already.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes it now; false with errno set when the close reports an error.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-// The permissions of a file created the ordinary way, not mkstemp's 0600.
-mode_t new_report_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// The replacement gets the old report's owner, group and permission bits.
-// The owner and group are set only where the process may; when the group
-// stays the process's own, its members get no more than everyone else, so
-// that the report is never open to more than the sysop had allowed.
-bool take_old_owner_and_mode(int fd, const struct stat& old) {
-    mode_t mode = old.st_mode & 0777;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-        mode = (mode & ~mode_t{070}) | (mode & 070 & ((mode & 07) << 3));
-    return ::fchmod(fd, mode) == 0;
-}
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Flushes the directory itself, so that the renamed entry is on disk too.
-// A directory that cannot be opened for it, or a file system that does not
-// flush directories, is not an error of the report.
-bool sync_directory(const std::string& directory) {
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    Descriptor dir(fd);
-    return ::fsync(dir.get()) == 0 || errno == EINVAL || errno == EROFS;
-}
-
-// Rewrites an existing regular file in place: written over from its start,
-// cut to the report's length, flushed. A link is not followed. Returns 0
-// when written, -1 when the file cannot be opened for it, else the errno
-// of the write that failed.
-int rewrite_in_place(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    Descriptor file(fd);
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    ReportStream out(file.get());
-    put_report(out);
-    if (!out.finish()) return out.error();
-    if (::ftruncate(file.get(), out.written()) != 0 || ::fsync(file.get()) != 0 || !file.close()) return errno;
-    return 0;
-}
-
 // One line in command_win, which stays until the next key: the list puts
 // its commands back then and acts on that key.
 void show_report_failure(std::string_view reason) {
@@ -310,66 +213,18 @@ void show_report_failure(std::string_view reason) {
 
 std::string report_host_path() { return bbs::host_path(bbs::node_dir + "\\KZR_USR.DAT"); }
 
-int write_report_to_path(const std::string& path) {
-    struct stat old {};
-    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const std::string directory = directory_of(path);
-    std::string temp = directory + "/." + name_of(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int temp_error = errno;
-        const int in_place = replacing ? rewrite_in_place(path) : -1;
-        return in_place >= 0 ? in_place : temp_error;
-    }
-
-    Descriptor file(fd);
-    const bool ready = replacing ? take_old_owner_and_mode(file.get(), old)
-                                 : ::fchmod(file.get(), new_report_mode()) == 0;
-    int error = ready ? 0 : errno;
-    if (error == 0) {
-        ReportStream out(file.get());
-        put_report(out);
-        if (!out.finish()) error = out.error();
-    }
-    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
-    if (!file.close() && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return error;
-    }
-    return sync_directory(directory) ? 0 : errno;
-}
-
 int write_report_to_fd(int fd) {
-    // SIGPIPE is held back while the report is written, so that a reader
-    // that has gone away gives EPIPE; one raised here is taken again before
-    // the old mask comes back.
-    sigset_t pipe_signal;
-    sigset_t before;
-    sigset_t pending;
-    ::sigemptyset(&pipe_signal);
-    ::sigaddset(&pipe_signal, SIGPIPE);
-    ::sigprocmask(SIG_BLOCK, &pipe_signal, &before);
-    ::sigpending(&pending);
-    const bool was_pending = ::sigismember(&pending, SIGPIPE) == 1;
-
     ReportStream out(fd);
     put_report(out);
-    const bool ok = out.finish();
-    if (!ok && out.error() == EPIPE && !was_pending) {
-        const timespec now{};
-        while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
-        }
-    }
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
-    return ok ? 0 : out.error();
+    return out.finish() ? 0 : out.error();
 }
+
+int write_report_to_path(const std::string& path) { return platform::replace_file(path, write_report_to_fd); }
 
 bool write_user_report() {
     const int error = write_report_to_path(report_host_path());
     if (error == 0) return true;
-    show_report_failure(std::strerror(error));
+    show_report_failure(platform::error_text(error));
     return false;
 }
 

@@ -12,19 +12,15 @@ namespace kzr::users {
 // case (bbs::host_path).
 std::string report_host_path();
 
-// Writes the report to path through a temporary file beside it, flushed to
-// disk and renamed over the old file, the directory flushed after: the file
-// is always either the old report or the whole new one. The new file takes
-// the old one's permission bits, and its owner and group where the process
-// may set them; a new report gets 0666 less the umask. When no temporary
-// file can be made beside it but the old file itself may be written, the
-// file is rewritten in place instead: then a failure part way can leave it
-// half old, half new. Gives 0 when written, else the errno of what failed.
+// Replaces the file at path with the report, as platform::replace_file
+// replaces a file: it is always either the old report or the whole new one,
+// with the old one's mode and owner. Gives 0 when written, else the errno
+// of what failed.
 int write_report_to_path(const std::string& path);
 
-// Streams the same bytes to an open descriptor, every write checked: 0 when
-// written, else the errno of the write that failed. A reader that has gone
-// away gives EPIPE, not SIGPIPE.
+// Streams the same bytes to an open descriptor from where it stands, every
+// write checked: 0 when written, else the errno of the write that failed
+// (EPIPE for a reader that has gone away, where SIGPIPE is ignored).
 int write_report_to_fd(int fd);
 
 }  // namespace kzr::users

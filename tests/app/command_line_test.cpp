@@ -77,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "/bbs", false, ExportKind::file_areas, ExportFormat::json},
         ParseCase{"Check", {"--check", "/bbs"}, Mode::check, "/bbs"},
         ParseCase{"CheckWithMono", {"--check", "-m", "/bbs"}, Mode::check, "/bbs", true},
-        ParseCase{"SameModeTwice", {"--check", "--check", "/bbs"}, Mode::check, "/bbs"}),
+        ParseCase{"SameModeTwice", {"--check", "--check", "/bbs"}, Mode::check, "/bbs"},
+        ParseCase{"ExportToAFile", {"--export", "users", "/bbs", "-o", "u.json"}, Mode::export_records, "/bbs", false,
+                  ExportKind::users, ExportFormat::json, "u.json"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ErrorCase {
@@ -87,6 +89,8 @@ struct ErrorCase {
 };
 
 std::ostream& operator<<(std::ostream& out, const ErrorCase& c) { return out << c.name; }
+
+const std::string empty_node = "the node directory is an empty text: give the path of the node directory";
 
 class ParseErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -116,8 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TwoModes", {"--check", "--export", "users", "/bbs"}, "--check and --export are two modes; give one"},
         ErrorCase{"ModeWithoutNode", {"--check"}, "--check needs a node directory"},
         ErrorCase{"ModeWithTwoNodes", {"--report", "/a", "/b"}, "--report takes one node directory"},
-        ErrorCase{"OutputWithoutReport", {"--export", "users", "/bbs", "-o", "x"}, "-o is for --report only"},
-        ErrorCase{"OutputForTheScreens", {"-o", "x", "/bbs"}, "-o is for --report only"},
+        ErrorCase{"OutputForTheCheck", {"--check", "/bbs", "-o", "x"}, "-o is for --report and --export only"},
+        ErrorCase{"OutputForTheScreens", {"-o", "x", "/bbs"}, "-o is for --report and --export only"},
+        ErrorCase{"EmptyOutput", {"--report", "/bbs", "-o", ""},
+                  "option '-o' needs a file name, not an empty text (\"-\": standard output)"},
+        ErrorCase{"EmptyNodeForTheScreens", {""}, empty_node},
+        ErrorCase{"EmptyNodeForTheReport", {"--report", ""}, empty_node},
+        ErrorCase{"EmptyNodeForTheExport", {"--export", "users", ""}, empty_node},
+        ErrorCase{"EmptyNodeForTheCheck", {"--check", ""}, empty_node},
         ErrorCase{"FormatWithoutExport", {"--check", "/bbs", "--format", "csv"}, "--format is for --export only"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -126,22 +136,6 @@ TEST(CommandLineParse, EachParseStartsAtTheFirstArgument) {
     EXPECT_EQ(parse({"-x"}).mode, Mode::error);
     EXPECT_EQ(parse({"--check", "/bbs"}).node_directory, "/bbs");
     EXPECT_EQ(parse({"/bbs"}).mode, Mode::screens);
-}
-
-TEST(CommandLineRun, TheScreensGetTheirOwnCommandLine) {
-    for (const auto& [args, expected] : std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
-             {{"kzr", "-m", "/bbs"}, {"kzr", "/bbs", "/m"}},
-             {{"kzr", "/bbs", "/M"}, {"kzr", "/bbs", "/m"}},
-             {{"kzr", "/bbs", "other"}, {"kzr", "/bbs"}},
-         }) {
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv;
-        for (std::string& arg : copy) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> screen_args;
-        EXPECT_EQ(run_command_line(static_cast<int>(copy.size()), argv.data(), screen_args), std::nullopt);
-        EXPECT_EQ(screen_args, expected);
-    }
 }
 
 }  // namespace

@@ -164,10 +164,12 @@ protected:
         node.write_conferences({{"Main", 1}, {"Caf\x82", 0}, {"Sysops", -1}});
         node.write_file_areas({{"Uploads", 0}, {"Games", 1}, {"Empty", 0}});
         node.write_conference_access(0, {1, 0, 1, 256, 0, 1});
+        node.write_conference_access(1, {0, 0});
         node.write_conference_access(2, {0, 1});
         node.write("mwork/M0003.lmr", writer::concat(writer::conference_access_file({0, 0}), writer::bytes("\x01", 1)));
         node.write_file_area_access(0, {0, 2, 1, 1});
         node.write_file_area_access(1, {1, 1, 1, 1, 1});
+        node.write_file_area_access(2, {});
     }
 };
 
@@ -245,7 +247,7 @@ TEST_P(ExportNameTest, NameSurvivesTheRoundTrip) {
     users[0].name = GetParam().name;
     node.write_users(users);
     const std::string text = export_records(ExportKind::users, ExportFormat::csv).text;
-    EXPECT_NE(text.find("\r\n1," + GetParam().written + ","), std::string::npos) << text;
+    EXPECT_NE(text.find("\n1," + GetParam().written + ","), std::string::npos) << text;
     const auto rows = read_csv(text);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][1], utf8(GetParam().name));
@@ -270,24 +272,61 @@ TEST_F(ExportTest, RecordsPastTheTablesLimitAreLeftOutAndSaid) {
     node.write_conferences(std::vector<writer::AreaFields>(bbs::conference_slots + 1, {"Area", 0}));
     const Export users = exported(ExportKind::users);
     EXPECT_EQ(json::parse(users.text).size(), static_cast<std::size_t>(bbs::user_slots));
-    EXPECT_EQ(users.notices, (std::vector<std::string>{
-                                 "kzr: 2 records of users.dat left out: the export holds the first 2000",
-                                 "kzr: 1 record of mconf.dat left out: the export holds the first 255"}));
+    // Each notice names the file left out and what holds the rest; the
+    // conferences have no access files here, which is said last.
+    ASSERT_EQ(users.notices.size(), 3u);
+    EXPECT_EQ(users.notices[0], "kzr: 2 records of users.dat left out: the export holds the first 2000");
+    EXPECT_EQ(users.notices[1], "kzr: 1 record of mconf.dat left out: conferences counts only the first 255");
+    EXPECT_TRUE(users.notices[2].starts_with("kzr: 255 access files missing or unreadable, so their conferences flag "
+                                             "no user: M0001.lmr, M0002.lmr,"))
+        << users.notices[2];
     const Export conferences = exported(ExportKind::conferences, ExportFormat::csv);
     EXPECT_EQ(read_csv(conferences.text).size(), static_cast<std::size_t>(bbs::conference_slots) + 1);
-    EXPECT_EQ(conferences.notices,
-              (std::vector<std::string>{"kzr: 1 record of mconf.dat left out: the export holds the first 255",
-                                        "kzr: 2 records of users.dat left out: the export holds the first 2000"}));
+    ASSERT_EQ(conferences.notices.size(), 3u);
+    EXPECT_EQ(conferences.notices[0], "kzr: 1 record of mconf.dat left out: the export holds the first 255");
+    EXPECT_EQ(conferences.notices[1], "kzr: 2 records of users.dat left out: flagged_users counts only the first 2000");
 }
 
-TEST_F(ExportTest, AMissingFileGivesAnEmptyExportAndSaysSo) {
-    const std::string hint = " is missing or unreadable: the export is empty (kzr --check " + node.path() + " tells why)";
-    const Export users = exported(ExportKind::users);
-    EXPECT_EQ(users.text, "[]\n");
-    EXPECT_EQ(users.notices, std::vector<std::string>{"kzr: users.dat" + hint});
-    const Export areas = exported(ExportKind::file_areas, ExportFormat::csv);
-    EXPECT_EQ(areas.text, "number,name,marked,flagged_users\r\n");
-    EXPECT_EQ(areas.notices, std::vector<std::string>{"kzr: farea.dat" + hint});
+// The main file of each export, missing: no document at all, and why.
+TEST_F(ExportTest, AMissingMainFileExportsNothingAndSaysSo) {
+    node.write_users(fixture_users());
+    node.write_conferences({{"Main", 0}});
+    node.write_file_areas({{"Uploads", 0}});
+    struct Case {
+        ExportKind kind;
+        const char* file;
+    };
+    for (const Case& c : {Case{ExportKind::users, "users.dat"}, Case{ExportKind::conferences, "mconf.dat"},
+                          Case{ExportKind::file_areas, "farea.dat"}}) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::rename(node.file(std::string("mwork/") + c.file), node.file("gone"));
+        for (const ExportFormat format : {ExportFormat::json, ExportFormat::csv}) {
+            const Export e = exported(c.kind, format);
+            EXPECT_FALSE(e.main_file_read);
+            EXPECT_EQ(e.text, "");
+            EXPECT_EQ(e.notices, std::vector<std::string>{std::string("kzr: ") + c.file +
+                                                           " is missing or unreadable: nothing exported (kzr --check " +
+                                                           node.path() + " tells why)"});
+        }
+        std::filesystem::rename(node.file("gone"), node.file(std::string("mwork/") + c.file));
+    }
+}
+
+// An area without its access file is exported all the same, flagging nobody
+// as its pager shows it, and the file is named.
+TEST_F(FlaggedUsersTest, AMissingAccessFileFlagsNoUserAndIsNamed) {
+    std::filesystem::remove(node.file("mwork/M0002.lmr"));
+    std::filesystem::remove(node.file("mwork/M0003.lmr"));
+    const Export conferences = exported(ExportKind::conferences);
+    EXPECT_TRUE(conferences.main_file_read);
+    const json document = json::parse(conferences.text);
+    ASSERT_EQ(document.size(), 3u);
+    EXPECT_EQ(document[1]["flagged_users"], json::array());
+    EXPECT_EQ(document[2]["flagged_users"], json::array());
+    const std::string named =
+        "kzr: 2 access files missing or unreadable, so their conferences flag no user: M0002.lmr, M0003.lmr";
+    EXPECT_EQ(conferences.notices, std::vector<std::string>{named});
+    EXPECT_EQ(exported(ExportKind::users).notices, std::vector<std::string>{named});
 }
 
 // A node directory copied from a DOS machine, its names in capitals.

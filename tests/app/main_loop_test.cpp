@@ -20,11 +20,8 @@ using testing::text_row;
 class MainLoopTest : public testing::ScreenTest {
 protected:
     int start(std::string_view keys) {
-        std::string dir = node.path();
-        std::string name = "kzr";
-        char* argv[] = {name.data(), dir.data(), nullptr};
         int status = -1;
-        run(keys, [&] { status = kzr_main(2, argv); });
+        run(keys, [&] { status = kzr_main(node.path(), false); });
         return status;
     }
 
@@ -69,14 +66,11 @@ TEST_F(MainLoopTest, EachListReadsItsFileAnewAndReleasesItOnTheWayBack) {
 // second.
 TEST_F(MainLoopTest, AUserAddedBetweenTwoVisitsShowsOnTheSecond) {
     node.write_users(users(3));
-    std::string dir = node.path();
-    std::string name = "kzr";
-    char* argv[] = {name.data(), dir.data(), nullptr};
     testing::HookedDisplay display(testing::parse_keys("uxuxx"), [&](int waits) {
         if (waits == 2) node.write_users(users(4));
     });
     screen::set_display(&display);
-    EXPECT_EQ(kzr_main(2, argv), 0);
+    EXPECT_EQ(kzr_main(node.path(), false), 0);
     screen::set_display(nullptr);
     ASSERT_EQ(display.frames.size(), 5u);
     EXPECT_EQ(text_at(display.frames[1], 65, 2, 8), "1 / 3   ");

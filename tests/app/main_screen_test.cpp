@@ -1,6 +1,7 @@
 // The main screen, its key loop and the way out, through the whole program
 // on the scripted display.
 
+#include "app/command_line.h"
 #include "app/main_menu.h"
 #include "frame/windows.h"
 #include "support/harness.h"
@@ -30,12 +31,18 @@ std::vector<std::string> main_colours() {
 
 class MainScreenTest : public testing::ScreenTest {
 protected:
+    // The command line read as main reads it, then the screens or the mode
+    // it names.
     int start(std::vector<std::string> args, std::string_view keys) {
         args.insert(args.begin(), "kzr");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const CommandLine line = parse_command_line(static_cast<int>(args.size()), argv.data());
         int status = -1;
-        run(keys, [&] { status = kzr_main(static_cast<int>(argv.size()), argv.data()); });
+        run(keys, [&] {
+            status = line.mode == Mode::screens ? kzr_main(line.node_directory, line.mono) : run_without_terminal(line);
+        });
         return status;
     }
 };

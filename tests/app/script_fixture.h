@@ -60,12 +60,12 @@ inline std::vector<std::vector<std::string>> read_csv(std::string_view text) {
             row.push_back(std::move(field));
             field.clear();
             ++i;
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+        } else if (c == '\n') {
             row.push_back(std::move(field));
             field.clear();
             rows.push_back(std::move(row));
             row.clear();
-            i += 2;
+            ++i;
         } else if (c == '"' || c == '\n' || c == '\r') {
             ADD_FAILURE() << "stray byte " << static_cast<int>(c) << " at " << i;
             return rows;
@@ -74,7 +74,7 @@ inline std::vector<std::vector<std::string>> read_csv(std::string_view text) {
             ++i;
         }
     }
-    if (!field.empty() || !row.empty()) ADD_FAILURE() << "last record without CR LF";
+    if (!field.empty() || !row.empty()) ADD_FAILURE() << "last record without LF";
     return rows;
 }
 

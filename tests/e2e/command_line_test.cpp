@@ -17,6 +17,15 @@ namespace {
 
 const std::string& usage = usage_text;
 
+// As GNU tools give it: name, package and version, then the copyright and
+// the licence.
+const std::string version =
+    "kzr (Kazerin) 1.2\n"
+    "Copyright (c) 2026 The Kazerin authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 struct CommandCase {
     const char* name;
     std::vector<std::string> args;
@@ -39,8 +48,8 @@ TEST_P(CommandLineTest, AnswersWithoutATerminal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
-    ::testing::Values(CommandCase{"Version", {"--version"}, 0, "Kazerin\n  Version - v1.2\n"},
-                      CommandCase{"ShortVersion", {"-V"}, 0, "Kazerin\n  Version - v1.2\n"},
+    ::testing::Values(CommandCase{"Version", {"--version"}, 0, version},
+                      CommandCase{"ShortVersion", {"-V"}, 0, version},
                       CommandCase{"NoArgument", {}, 1, usage},
                       CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -54,6 +63,7 @@ TEST(CommandLine, HelpListsEveryModeAndOption) {
         EXPECT_TRUE(result.out.starts_with(usage)) << result.out;
         for (const char* named : {"kzr NODE_DIR [/m]", "--report NODE_DIR [-o FILE]",
                                   "--export users|conferences|file-areas NODE_DIR [--format json|csv]",
+                                  "[-o FILE]", "131 Ctrl-\\",
                                   "--check NODE_DIR", "-m, --mono", "-o, --output FILE", "--format json|csv",
                                   "-h, --help", "-V, --version", "./-name", "Exit status"})
             EXPECT_NE(result.out.find(named), std::string::npos) << named;
@@ -88,6 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--export takes users, conferences or file-areas, not 'nothing'"},
                       WrongCase{"CheckWithoutNode", {"--check"}, "--check needs a node directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An unset $NODE in a script: refused in every mode with one line, never
+// taken for the root of the file system.
+TEST(CommandLine, AnEmptyNodeDirectoryIsRefusedInEveryMode) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{""}, std::vector<std::string>{"", "/m"},
+          std::vector<std::string>{"--report", ""}, std::vector<std::string>{"--report", "", "-o", "-"},
+          std::vector<std::string>{"--export", "users", ""}, std::vector<std::string>{"--check", ""}}) {
+        std::vector<std::string> argv = {KZR_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProcessResult result = run_process(argv);
+        EXPECT_EQ(result.status, 1) << args[0];
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "kzr: the node directory is an empty text: give the path of the node directory\n");
+    }
+}
 
 // Standard input is /dev/null here: one line on stderr, nothing drawn.
 TEST(CommandLine, NeedsATerminalForItsScreens) {

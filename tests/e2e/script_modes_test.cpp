@@ -106,6 +106,7 @@ protected:
         node.write_users(users);
         node.write_conferences({{"Main", 1}, {"Chat", 0}});
         node.write_conference_access(0, std::vector<int>(users.size(), 1));
+        node.write_conference_access(1, {0, 1});
         node.write_file_areas({{"Uploads", 0}});
         node.write_file_area_access(0, {0, 1});
         node.write_system_data();
@@ -284,10 +285,7 @@ protected:
         users[1].kb_downloaded = -5;
         users[2].name = "Smith, John";
         node.write_users(users);
-        std::string dir = node.path();
-        std::string name = "kzr";
-        char* argv[] = {name.data(), dir.data(), nullptr};
-        EXPECT_TRUE(run("ukxx", [&] { app::kzr_main(2, argv); }));
+        EXPECT_TRUE(run("ukxx", [&] { app::kzr_main(node.path(), false); }));
         keep = writer::read_file(node.file("KZR_USR.DAT"));
         fs::remove(node.file("KZR_USR.DAT"));
         reset_all();

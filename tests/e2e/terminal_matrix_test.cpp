@@ -140,10 +140,7 @@ protected:
     // The screens the window model composes for the keys, one before each
     // key is read, as the tests of the screens see them.
     std::vector<screen::Grid> model_screens(std::string_view keys) {
-        std::string dir = node_.path();
-        char name[] = "kzr";
-        char* argv[] = {name, dir.data(), nullptr};
-        EXPECT_TRUE(run(keys, [&] { app::kzr_main(2, argv); }));
+        EXPECT_TRUE(run(keys, [&] { app::kzr_main(node_.path(), false); }));
         std::vector<screen::Grid> screens = frames();
         reset_all();
         return screens;

@@ -15,6 +15,7 @@
 #include "users/users.h"
 
 #include "bbs/bbs.h"
+#include "app/command_line.h"
 #include "app/main_menu.h"
 #include "frame/windows.h"
 #include "screen/screen.h"
@@ -153,11 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string third = argument ? argument : "";
     std::array<char*, 4> argv = {program.data(), dir.data(), argument ? third.data() : nullptr, nullptr};
     const int argc = argument ? 3 : 2;
+    const app::CommandLine line = app::parse_command_line(argc, argv.data());
+    if (line.mode != app::Mode::screens) fail("the screens' command line was not read as theirs");
 
     reset_program_state();
     FuzzDisplay display(input.keys);
     screen::set_display(&display);
-    const int status = app::kzr_main(argc, argv.data());
+    const int status = app::kzr_main(line.node_directory, line.mono);
     screen::set_display(nullptr);
 
     if (status != 0) fail("kzr_main did not end with status 0");

@@ -1,6 +1,8 @@
 # The include rule of the source folders: each folder includes only itself
 # and the folders beneath it; users and areas never include each other and
-# nothing includes app. Run as
+# nothing includes app. The host's file headers are included only by the
+# platform folder and by the curses backend: the files that include curses
+# and the backend's own header. Run as
 #   cmake -DSOURCE_DIR=<dir holding the layer folders> -P check_includes.cmake
 # and it fails, naming every file and include, on the first break of it.
 
@@ -9,13 +11,15 @@ if(NOT SOURCE_DIR)
 endif()
 
 # Each folder and the folders its files may include.
-set(allowed_screen screen)
-set(allowed_bbs    bbs)
-set(allowed_frame  frame screen bbs)
-set(allowed_users  users frame screen bbs)
-set(allowed_areas  areas frame screen bbs)
-set(allowed_app    app users areas frame screen bbs)
-set(layers screen bbs frame users areas app)
+set(allowed_platform platform)
+set(allowed_screen screen platform)
+set(allowed_bbs    bbs platform)
+set(allowed_frame  frame screen bbs platform)
+set(allowed_users  users frame screen bbs platform)
+set(allowed_areas  areas frame screen bbs platform)
+set(allowed_app    app users areas frame screen bbs platform)
+set(layers platform screen bbs frame users areas app)
+set(host_file_headers "unistd\\.h|fcntl\\.h|sys/stat\\.h|sys/types\\.h|dirent\\.h|signal\\.h|csignal")
 
 set(broken "")
 foreach(layer IN LISTS layers)
@@ -32,10 +36,22 @@ foreach(layer IN LISTS layers)
         list(APPEND broken "${name}: ${line}")
       endif()
     endforeach()
+    if(NOT layer STREQUAL "platform")
+      file(STRINGS "${source}" host_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<(${host_file_headers})>")
+      file(STRINGS "${source}" curses_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<curses\\.h>")
+      get_filename_component(file_name "${source}" NAME)
+      if(host_includes AND NOT curses_includes AND NOT (layer STREQUAL "screen" AND file_name STREQUAL "backend.h"))
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+        foreach(line IN LISTS host_includes)
+          string(STRIP "${line}" line)
+          list(APPEND broken "${name}: ${line} (host file headers belong to platform)")
+        endforeach()
+      endif()
+    endif()
   endforeach()
 endforeach()
 
 if(broken)
   list(JOIN broken "\n  " report)
-  message(FATAL_ERROR "includes that go up or sideways:\n  ${report}")
+  message(FATAL_ERROR "includes that go up or sideways, or past the platform:\n  ${report}")
 endif()

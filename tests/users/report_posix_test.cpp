@@ -3,6 +3,8 @@
 
 #include "report_fixture.h"
 
+#include "platform/platform.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -30,7 +32,9 @@ TEST_F(ReportTest, ADescriptorWhoseReaderHasGoneGivesBrokenPipe) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);
-    // The process lives on: SIGPIPE is not raised.
+    // The process lives on where SIGPIPE is ignored, as the script modes
+    // ignore it.
+    platform::ignore_broken_pipe();
     const int error = write_report_to_fd(ends[1]);
     ::close(ends[1]);
     EXPECT_EQ(error, EPIPE);

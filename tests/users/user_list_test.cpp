@@ -134,9 +134,7 @@ TEST_F(UserListTest, XClosesTheBarAndRedrawsTheMainScreen) {
 
 TEST_F(UserListTest, EachVisitFromTheMainMenuStartsAtOneOfCount) {
     node.write_users(numbered_users(3));
-    std::string dir = node.path();
-    char* argv[] = {const_cast<char*>("kzr"), dir.data(), nullptr};
-    ASSERT_FALSE(run("u<Down><Right>xu", [&] { app::kzr_main(2, argv); }));
+    ASSERT_FALSE(run("u<Down><Right>xu", [&] { app::kzr_main(node.path(), false); }));
     // frames: main, list, Down, Right, main again, list again.
     ASSERT_EQ(frames().size(), 6u);
     EXPECT_EQ(text_at(frames()[1], 65, 2, 14), "1 / 3         ");

@@ -124,8 +124,24 @@ std::string join(std::string_view directory, std::string_view name) {
     return joined;
 }
 
+// Only under the name spelt as the folder holds it: the file system finds
+// a name in any case, and a name typed in another case then resolves, as on
+// any host, through find_ignoring_case to the name as it is stored.
 bool entry_exists(const std::string& path) {
-    return !path.empty() && GetFileAttributesW(windows::wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (path.empty()) return false;
+    const std::size_t root = root_length(path);
+    std::size_t last = path.size();
+    while (last > root && !is_separator(path[last - 1])) --last;
+    const std::string_view name = std::string_view(path).substr(last);
+    const std::wstring wide_path = windows::wide(path);
+    // A root, . and .. have no entry of their own to compare with.
+    if (name.empty() || name == "." || name == "..")
+        return GetFileAttributesW(wide_path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(wide_path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return windows::utf8(found.cFileName) == name;
 }
 
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view wanted) {

@@ -1,0 +1,28 @@
+// What the POSIX side's files share between them.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <sys/types.h>
+
+namespace kzr::platform {
+
+// The kind of file a stat mode names.
+FileKind kind_of(mode_t mode);
+
+// Closes the descriptor when the block ends, unless it was released.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes it now: 0, or the errno of the close.
+    int close();
+
+private:
+    int fd_;
+};
+
+}  // namespace kzr::platform
