@@ -107,18 +107,22 @@ TEST_F(WineConsoleTest, MainScreenUserListAndTheWayOut) {
     framed[0] = framed[20] = std::string(80, 'g');
     EXPECT_EQ(colours(), framed);
 
-    // The user list: the bar on the first user, then one down, then the
-    // next page.
-    press("u", "(F)ind User --- (K)eep List --- (S)ort list --- (V)iew User");
-    ASSERT_NE(screen_text().find(" 1 / "), std::string::npos) << screen_text();
+    // The user list, two users a row: the bar on the first user, then on
+    // the one below it, then the next page.
+    const std::string users = std::to_string(fs::file_size(node.file("mwork/users.dat")) / 256);
+    press("u", " 1 / " + users + " ");
     const std::vector<std::string> list_colours = colours();
-    press("Down", " 2 / ");
+    press("Down", " 3 / " + users + " ");
     const std::vector<std::string> moved_colours = colours();
-    EXPECT_NE(moved_colours, list_colours) << "the bar moved";
-    EXPECT_EQ(moved_colours.at(4), list_colours.at(3)) << "one row down";
+    const std::string window_row(80, 'W');
+    EXPECT_EQ(list_colours.at(3).substr(0, 3), "WWM") << "the bar on the first name";
+    EXPECT_EQ(list_colours.at(5), window_row);
+    EXPECT_EQ(moved_colours.at(3), window_row);
+    EXPECT_EQ(moved_colours.at(5).substr(0, 3), "WWM") << "the bar on the name below";
     const std::vector<std::string> first_page = session.settle();
     session.send_key("NPage");
-    EXPECT_TRUE(session.wait_for([&](const std::vector<std::string>& rows) { return rows.at(4) != first_page.at(4); }))
+    EXPECT_TRUE(session.wait_for([&](const std::vector<std::string>& rows) { return rows.at(3) != first_page.at(3); }))
+        << "the next page's names\n"
         << screen_text();
     session.settle();
 
@@ -180,7 +184,7 @@ TEST_F(WineScriptTest, TheReportFileIsTheUnixProgramsReport) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(node.path())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"KZR_USR.DAT", "mwork", "sysdat1.dat"})) << "no temporary file left";
 }
 
 struct CheckCase {
