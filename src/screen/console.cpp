@@ -11,7 +11,7 @@
 #include "screen/cp437.h"
 #include "screen/host_display.h"
 #include "screen/key_decoder.h"
-#include "screen/terminal.h"
+#include "screen/notice.h"
 
 #include <windows.h>
 

@@ -1,11 +1,8 @@
-// The notice a screen smaller than the program's shows, for the console,
-// whose backend has no curses to take it from.
+#include "screen/notice.h"
 
-#include "screen/terminal.h"
+#include "screen/screen.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 namespace kzr::screen {
 
