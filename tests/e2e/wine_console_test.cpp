@@ -133,6 +133,21 @@ TEST_F(WineConsoleTest, MainScreenUserListAndTheWayOut) {
     EXPECT_EQ(session.wait_for_exit(10000ms), 0) << screen_text();
 }
 
+// Ctrl-C ends the program as the terminal's interrupt does, and the
+// console's own buffer shows again in place of the program's screen.
+TEST_F(WineConsoleTest, CtrlCEndsWithStatus130AndGivesTheConsoleBack) {
+    session.start_program("wine " + TmuxSession::quote(exe) + " " + TmuxSession::quote(dos_path(node.path())));
+    ASSERT_TRUE(session.wait_for_text("Thank you for using KZR.", 30000ms)) << screen_text();
+    session.settle();
+    session.send_key("C-c");
+    EXPECT_EQ(session.wait_for_exit(10000ms), 130) << screen_text();
+    EXPECT_TRUE(session.wait_for([](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows)
+            if (row.find("Kazerin") != std::string::npos || row.find("║") != std::string::npos) return false;
+        return true;
+    })) << screen_text();
+}
+
 // ------------------------------------------------------------ the script modes
 
 struct ScriptCase {
