@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,101 @@ TEST_F(ScriptRunTest, ReportToAFullDeviceIsAnError) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "kzr: /dev/full: No space left on device\n");
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// The node directory's report is replaced as `k` replaces it, whatever
+// stands at its name: a FIFO without a reader or a link to a device does
+// not make it wait or write elsewhere.
+TEST_F(ScriptRunTest, TheDefaultReportReplacesWhateverStandsAtItsName) {
+    const std::string report = node.file("KZR_USR.DAT");
+    for (const char* what : {"fifo", "link to /dev/null"}) {
+        SCOPED_TRACE(what);
+        fs::remove(report);
+        if (std::string(what) == "fifo")
+            ASSERT_EQ(::mkfifo(report.c_str(), 0600), 0);
+        else
+            fs::create_symlink("/dev/null", report);
+        const ProcessResult result = run_kzr({"--report", node.path()});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(report)));
+        EXPECT_GT(fs::file_size(report), 800u * 500);
+    }
+}
+
+// A FIFO named with -o is written as it stands; with no reader the program
+// says so at once rather than hang a cron job.
+TEST_F(ScriptRunTest, AFifoWithoutAReaderIsNotWaitedFor) {
+    const std::string fifo = node.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--report", node.path(), "-o", fifo},
+                                                 std::vector<std::string>{"--export", "users", node.path(), "-o", fifo}}) {
+        const ProcessResult result = run_kzr(args);
+        EXPECT_EQ(result.status, 1) << args[0];
+        EXPECT_EQ(result.err, "kzr: " + fifo + ": no reader on the other end (not waited for)\n");
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+}
+
+// --export -o FILE: the bytes of standard output, replaced as the report
+// is, the old file's mode kept; "-o -" is standard output.
+TEST_F(ScriptRunTest, ExportToAFileIsTheExportOfStandardOutput) {
+    for (const std::vector<std::string>& format :
+         {std::vector<std::string>{}, std::vector<std::string>{"--format", "csv"}}) {
+        std::vector<std::string> args = {"--export", "users", node.path()};
+        args.insert(args.end(), format.begin(), format.end());
+        const ProcessResult shown = run_kzr(args);
+        ASSERT_EQ(shown.status, 0);
+        writer::NodeDir elsewhere;
+        const std::string file = elsewhere.file("users.out");
+        { std::ofstream(file) << "yesterday"; }
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        std::vector<std::string> to_file = args;
+        to_file.insert(to_file.end(), {"-o", file});
+        const ProcessResult written = run_kzr(to_file);
+        EXPECT_EQ(written.status, 0);
+        EXPECT_EQ(written.out + written.err, "");
+        const writer::Bytes bytes = writer::read_file(file);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), shown.out);
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        std::vector<std::string> to_dash = args;
+        to_dash.insert(to_dash.end(), {"-o", "-"});
+        EXPECT_EQ(run_kzr(to_dash).out, shown.out);
+    }
+}
+
+// `kzr --export users "$NODE" > users.json` on a node whose users.dat is
+// gone: status 1 and not a byte, so yesterday's file is not replaced by
+// an empty list; with -o the file stays as it was.
+TEST_F(ScriptRunTest, AnExportWithoutItsMainFileFailsAndWritesNothing) {
+    writer::NodeDir elsewhere;
+    const std::string file = elsewhere.file("users.json");
+    { std::ofstream(file) << "yesterday"; }
+    struct Case {
+        const char* kind;
+        const char* main_file;
+    };
+    for (const Case& c : {Case{"users", "users.dat"}, Case{"conferences", "mconf.dat"},
+                          Case{"file-areas", "farea.dat"}}) {
+        SCOPED_TRACE(c.kind);
+        const std::string main_file = node.file(std::string("mwork/") + c.main_file);
+        fs::rename(main_file, node.file("away"));
+        for (const bool to_file : {false, true}) {
+            std::vector<std::string> args = {"--export", c.kind, node.path(), "--format", "csv"};
+            if (to_file) args.insert(args.end(), {"-o", file});
+            const ProcessResult result = run_kzr(args);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, std::string("kzr: ") + c.main_file +
+                                      " is missing or unreadable: nothing exported (kzr --check " + node.path() +
+                                      " tells why)\n");
+        }
+        fs::rename(node.file("away"), main_file);
+    }
+    const writer::Bytes bytes = writer::read_file(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "yesterday");
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 2);
 }
 
 // Without a users.dat to read there is no report, and the last one stays.

@@ -68,6 +68,20 @@ void ScratchNode::make_directory(std::string_view relative) const {
     if (error) fail("cannot make a directory in the scratch node directory");
 }
 
+const std::array<std::string_view, 36> script_words = {
+    "--report", "--export", "users",  "conferences", "file-areas", "--check", "--format", "json",
+    "csv",      "-o",       "-",      "@out",        "@node",      "-m",      "/m",       "--help",
+    "-V",       "--",       "",       "-x",          "--export=users", "--format=csv", "--output=@out",
+    "--mono",   "--output", "@node\\", "@node/MWORK", "-ho",        "--check=x", "xml", "/M", "-mV",
+    "--export=file-areas", "@node/nowhere", "--report=x", "-oo",
+};
+
+unsigned char script_word(std::string_view word) {
+    const auto at = std::find(script_words.begin(), script_words.end(), word);
+    if (at == script_words.end()) fail("a seed word the script target does not know");
+    return static_cast<unsigned char>(at - script_words.begin());
+}
+
 ScratchNode& scratch_node() {
     static ScratchNode node;
     return node;

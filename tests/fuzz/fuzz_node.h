@@ -4,6 +4,7 @@
 // the target and written by the seed generator.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -123,5 +124,12 @@ std::string node_file(std::string_view relative, bool upper_case);
 void add_keys(Bytes& keys, std::string_view plain);
 void add_extended(Bytes& keys, int scan);
 void add_resize(Bytes& keys, int columns, int rows);
+
+// The words the script target builds its command lines of, one a key byte
+// (taken modulo their count): "@node" stands for the scratch node
+// directory, "@out" for a file of the directory the target works in.
+extern const std::array<std::string_view, 36> script_words;
+// The key byte of a word, for the seed generator.
+unsigned char script_word(std::string_view word);
 
 }  // namespace kzr::fuzz

@@ -9,6 +9,12 @@
 //   exactly what it stands for. A control sequence gives its key or
 //   nothing, a control string and Escape with a key nothing: no letter of
 //   anything dropped ever arrives as a key.
+// - named (even, top bit set): an ESCDELAY text up to the first 0, whose
+//   delay must be a whole number of 0..10000 ms (the default for one that
+//   is no number), then sequences a terminal description names, each with
+//   a code: a name is taken only for a whole sequence the table lacks and
+//   a code the program reads, and the named bytes then give that code,
+//   while the table's own sequences keep theirs.
 
 #include "screen/cp437.h"
 #include "screen/key_decoder.h"
@@ -165,12 +171,53 @@ void built(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// The value ESCDELAY would hold, as the digits of it are what counts.
+void escape_delay(Recipe& r) {
+    std::string text;
+    for (std::uint8_t b; r.more() && (b = r.next()) != 0;) text += static_cast<char>(b);
+    const int ms = escape_delay_ms(text.c_str());
+    bool digits = !text.empty();
+    for (const char c : text) digits = digits && c >= '0' && c <= '9';
+    if (ms < 0 || ms > 10000) fail("an escape delay out of its range", text);
+    if (!digits && ms != default_escape_delay_ms) fail("no number but not the default delay", text);
+    if (digits && text.size() <= 4 && ms != std::stoi(text)) fail("a delay other than its digits", text);
+}
+
+void named(const std::uint8_t* data, std::size_t size) {
+    Recipe recipe(data + 1, size - 1);
+    escape_delay(recipe);
+    KeyDecoder decoder;
+    std::vector<std::pair<std::string, int>> names;
+    while (recipe.more()) {
+        std::string bytes = recipe.next() % 2 ? "\x1b[" : "\x1bO";
+        bytes += parameters(recipe);
+        bytes += final_byte(recipe);
+        const int low = recipe.next();
+        const int code = recipe.next() % 2 ? extended_key(low) : low;
+        const bool known = pc_key_for_sequence(bytes) != 0;
+        bool named_before = false;
+        for (const auto& n : names) named_before = named_before || n.first == bytes;
+        const bool taken = decoder.name_sequence(bytes, code);
+        if (taken && (known || named_before || !is_key_code(code))) fail("a name taken that must not be", bytes);
+        if (taken) names.emplace_back(bytes, code);
+        const std::vector<int> codes = feed(decoder, bytes);
+        int wanted = known ? pc_key_for_sequence(bytes) : 0;
+        for (const auto& n : names)
+            if (n.first == bytes) wanted = n.second;
+        if (bytes.size() > 16) wanted = 0;
+        if (codes != (wanted ? std::vector<int>{wanted} : std::vector<int>{})) fail("a named sequence gave another code", bytes);
+        decoder.pause();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     if (data[0] & 1)
         raw(data, size);
+    else if (data[0] & 0x80)
+        named(data, size);
     else
         built(data, size);
     return 0;

@@ -1,5 +1,5 @@
 // kzr_fuzz_corpus DIR: writes the seed corpus of the fuzz targets into
-// DIR/loaders and DIR/program (tests/fuzz/corpus in the checkout). The
+// DIR/loaders, DIR/program and DIR/script (tests/fuzz/corpus in the checkout). The
 // seeds are small BBS files of each kind, and node directories with key
 // scripts that walk every screen, including tables past their limits,
 // names in capitals, a directory in place of users.dat, two access entries
@@ -298,6 +298,34 @@ void program_seeds(const std::filesystem::path& dir) {
     }
 }
 
+// Command lines of the script target, on the small node and on nodes
+// missing a main file.
+void script_seeds(const std::filesystem::path& dir) {
+    struct Seed {
+        const char* name;
+        ProgramInput (*node)();
+        std::vector<std::string_view> words;
+    };
+    const Seed seeds[] = {
+        {"export-users-json", small_node, {"--export", "users", "@node"}},
+        {"export-users-csv-to-file", small_node, {"--export=users", "@node", "--format=csv", "-o", "@out"}},
+        {"export-areas-csv", small_node, {"--export=file-areas", "@node", "--format", "csv"}},
+        {"export-conferences-odd", odd_node, {"--export", "conferences", "@node", "--output=@out"}},
+        {"report-default", small_node, {"--report", "@node"}},
+        {"report-to-stdout", overflow_node, {"--report", "@node", "-o", "-"}},
+        {"check", odd_node, {"--check", "@node\\"}},
+        {"empty-node-export", empty_node, {"--export", "users", "@node", "-o", "@out"}},
+        {"empty-node-report", empty_node, {"--report", "@node"}},
+        {"wrong-words", small_node, {"--check=x", "-mV", "xml", "--"}},
+    };
+    for (const Seed& seed : seeds) {
+        ProgramInput input = seed.node();
+        input.keys.clear();
+        for (const std::string_view word : seed.words) input.keys.push_back(fz::script_word(word));
+        save(dir, seed.name, fz::encode_program_input(input));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,6 +336,7 @@ int main(int argc, char** argv) {
     try {
         loader_seeds(std::filesystem::path(argv[1]) / "loaders");
         program_seeds(std::filesystem::path(argv[1]) / "program");
+        script_seeds(std::filesystem::path(argv[1]) / "script");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kzr_fuzz_corpus: %s\n", e.what());
         return 1;

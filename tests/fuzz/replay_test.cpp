@@ -18,6 +18,7 @@
 extern "C" int kzr_fuzz_loaders(const std::uint8_t* data, std::size_t size);
 extern "C" int kzr_fuzz_program(const std::uint8_t* data, std::size_t size);
 extern "C" int kzr_fuzz_keys(const std::uint8_t* data, std::size_t size);
+extern "C" int kzr_fuzz_script(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -59,7 +60,8 @@ TEST_P(CorpusReplay, EverySeedRunsClean) {
 INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay,
                          ::testing::Values(FuzzTarget{"loaders", kzr_fuzz_loaders},
                                            FuzzTarget{"program", kzr_fuzz_program},
-                                           FuzzTarget{"keys", kzr_fuzz_keys}),
+                                           FuzzTarget{"keys", kzr_fuzz_keys},
+                                           FuzzTarget{"script", kzr_fuzz_script}),
                          [](const ::testing::TestParamInfo<FuzzTarget>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,5 @@
 # The fuzz targets, one <name>_fuzzer.cpp each with its seed corpus in
 # corpus/<name>/, and what they share. Read by the fuzz build and by the
 # test runner, which replays the seeds.
-set(KZR_FUZZ_TARGETS loaders program keys)
+set(KZR_FUZZ_TARGETS loaders program keys script)
 set(KZR_FUZZ_SUPPORT ${CMAKE_CURRENT_LIST_DIR}/fuzz_node.cpp)

@@ -7,6 +7,11 @@
 
 namespace kzr::platform {
 
+// replace_file, with the unnamed temporary file allowed or not: where it
+// is not, the named one and its signal handlers are used as on a host
+// without unnamed files.
+int replace_file_through(const std::string& path, const FileWriter& write, bool unnamed_allowed);
+
 // The kind of file a stat mode names.
 FileKind kind_of(mode_t mode);
 

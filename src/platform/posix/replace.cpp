@@ -229,14 +229,16 @@ int rewrite_in_place(const std::string& path, const FileWriter& write) {
 
 }  // namespace
 
-int replace_file(const std::string& path, const FileWriter& write) {
+int replace_file(const std::string& path, const FileWriter& write) { return replace_file_through(path, write, true); }
+
+int replace_file_through(const std::string& path, const FileWriter& write, bool unnamed_allowed) {
     struct stat old {};
     const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const std::string directory = directory_of(path);
     const std::string name = name_of(path);
 
     NamedTemp temp;
-    int fd = open_unnamed(directory);
+    int fd = unnamed_allowed ? open_unnamed(directory) : -1;
     const bool unnamed = fd >= 0;
     if (!unnamed) {
         fd = open_named(directory, name, temp);
@@ -253,6 +255,7 @@ int replace_file(const std::string& path, const FileWriter& write) {
     // Only the whole file is opened to others.
     if (error == 0 && ::fchmod(file.get(), mode) != 0) error = errno;
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    // The unnamed file gets its name only now, just before the rename.
     for (unsigned n = 0; unnamed && error == 0; ++n) {
         const std::string candidate = temp_name(directory, name, n);
         if (!temp.watch(candidate)) {
@@ -262,8 +265,7 @@ int replace_file(const std::string& path, const FileWriter& write) {
         error = link_unnamed(file.get(), candidate);
         if (error == 0) break;
         temp.renamed();
-        if (error != EEXIST || n == 100) break;
-        error = 0;
+        if (error == EEXIST && n < 100) error = 0;
     }
     if (const int closed = file.close(); error == 0) error = closed;
     if (error == 0 && ::rename(temp.name().c_str(), path.c_str()) != 0) error = errno;
