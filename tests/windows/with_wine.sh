@@ -17,6 +17,9 @@ trap 'exit 129' HUP
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64
 # No window system: wine's console draws on the terminal it runs in.
 unset DISPLAY WAYLAND_DISPLAY
-# The first start makes the prefix; the runs after it start at once.
+# The first start makes the prefix; the runs after it start at once. The
+# services the first start leaves running are let finish first: a program
+# started while they still run may not start at all.
 wine wineboot --init >/dev/null 2>&1
+wineserver -w
 "$@"
