@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "screen/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -148,7 +149,9 @@ void json_text(Stream& out, std::string_view text) {
 // them: a field holding a comma, a quote or a line break is quoted, its
 // quotes doubled; a list is its numbers separated by spaces.
 void csv_text(Stream& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool plain = std::none_of(text.begin(), text.end(),
+                                    [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (plain) {
         out.put(text);
         return;
     }
@@ -306,8 +309,12 @@ void flagged_users(const AreaSet& set, int area_index, std::vector<int>& flagged
         got += static_cast<std::size_t>(n);
     }
     const std::size_t entries = (got + record_size - 1) / record_size;
-    for (std::size_t j = 0; j < entries; ++j)
-        if (bbs::access_flagged(bytes.data() + j * record_size)) flagged.push_back(static_cast<int>(j));
+    // A flag of 1 has 01 as its low byte, the first: only such an entry can
+    // flag its user, and most entries of a node flag nobody.
+    for (std::size_t j = 0; j < entries; ++j) {
+        const unsigned char* entry = bytes.data() + j * record_size;
+        if (entry[0] == 1 && bbs::access_flagged(entry)) flagged.push_back(static_cast<int>(j));
+    }
 }
 
 // For each user, the numbers of the areas of a set that flag it, in area
@@ -416,6 +423,8 @@ public:
     bool main_file_read = false;
 
 private:
+    // Ninety files in one folder: mwork is looked up once for them all.
+    bbs::FolderLookups folders_;
     ExportKind kind_;
     TablesReleased released_;
 };
