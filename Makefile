@@ -8,12 +8,13 @@ CLANG_BUILD ?= build-clang
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
 INSTALL_BUILD ?= build-install
+WINDOWS_BUILD ?= build-windows
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DKZR_WERROR=ON
 PREREQUISITES := tools/prerequisites.sh
 
-.PHONY: all build run test test-fast test-asan test-clang bench install clean fuzz
+.PHONY: all build run test test-fast test-asan test-clang bench install clean fuzz windows test-windows
 
 all: build
 
@@ -71,5 +72,26 @@ install:
 	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target kzr
 	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 
+# The Windows program, cross-built with mingw-w64: one static, stripped
+# $(WINDOWS_BUILD)/kzr.exe (see the README, "On Windows").
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	-DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+windows:
+	$(PREREQUISITES) windows
+	$(WINDOWS_CMAKE)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target kzr
+
+# The Windows suite run under wine; then, from the Unix build, kzr.exe
+# driven on wine's console in tmux and its script modes compared with the
+# Unix program's. One wine prefix, made once, serves them all.
+test-windows: build
+	$(PREREQUISITES) windows
+	$(WINDOWS_CMAKE)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target kzr_wine_tests
+	KZR_WINDOWS_EXE=$(CURDIR)/$(WINDOWS_BUILD)/kzr.exe tests/windows/with_wine.sh sh -c \
+	  'ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) && $(BUILD)/tests/kzr_wine_tests'
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(WINDOWS_BUILD)

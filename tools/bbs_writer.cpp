@@ -2,13 +2,18 @@
 
 #include "bbs_writer.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace kzr::writer {
@@ -117,6 +122,24 @@ Bytes access_file(const std::vector<int>& flags, int record_size) {
     return file;
 }
 
+// The folder the tests' scratch directories go in: the host's own on
+// Windows, /tmp here, where the tests' guardian looks for them.
+std::filesystem::path temporary_folder() {
+#ifdef _WIN32
+    return std::filesystem::temp_directory_path();
+#else
+    return "/tmp";
+#endif
+}
+
+long process_id() {
+#ifdef _WIN32
+    return static_cast<long>(::_getpid());
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
+
 }  // namespace
 
 Bytes conference_access_file(const std::vector<int>& flags) {
@@ -149,11 +172,17 @@ Bytes read_file(const std::string& host_path) {
 }
 
 NodeDir::NodeDir() {
-    // The process id in the name lets the tests' guardian sweep the
-    // directories of a test that died.
-    std::string name = "/tmp/kzr-node-" + std::to_string(::getpid()) + "-XXXXXX";
-    if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make a node directory under /tmp");
-    path_ = name;
+    // A name of its own in the host's temporary folder, made only when no
+    // one else has it. The process id in the name lets the tests' guardian
+    // sweep the directories of a test that died.
+    const std::filesystem::path temporary = temporary_folder();
+    const std::string prefix = "kzr-node-" + std::to_string(process_id()) + "-";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        std::filesystem::path candidate = temporary / (prefix + std::to_string(random()));
+        if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a node directory in " + temporary.string());
     std::filesystem::create_directory(path_ + "/mwork");
 }
 
@@ -162,7 +191,13 @@ NodeDir::~NodeDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string NodeDir::file(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+std::string with_host_separators(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+    return path;
+}
+
+std::string NodeDir::file(std::string_view relative) const { return with_host_separators(path_ + "/" + std::string(relative)); }
 
 void NodeDir::compose() const { bbs::compose_paths(path_); }
 

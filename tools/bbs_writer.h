@@ -95,6 +95,10 @@ Bytes read_file(const std::string& host_path);
 // A node directory of its own under /tmp (kzr-node-PID-XXXXXX) with an
 // empty mwork/, removed with everything in it when the NodeDir goes. The write_ methods return the host
 // path of the file they wrote.
+// A path written with / between its parts, with the host's own separator
+// there instead (\ on Windows), as the program names host paths.
+std::string with_host_separators(std::string path);
+
 class NodeDir {
 public:
     NodeDir();
@@ -104,7 +108,7 @@ public:
 
     const std::string& path() const { return path_; }
     // The host path of a file given relative to the node directory
-    // ("mwork/users.dat").
+    // ("mwork/users.dat"), with the host's separators.
     std::string file(std::string_view relative) const;
     // Composes the program's paths from this directory.
     void compose() const;

@@ -30,7 +30,7 @@ packages_of() {
     fuzz) echo "$(packages_of run) clang $(fuzzer_runtime)" ;;
     # Everything .ci/run does: the suite twice, with g++ and clang, the
     # manual page's lint, the fuzz targets.
-    ci) echo "$(packages_of test) mandoc $(packages_of fuzz)" ;;
+    ci) echo "$(packages_of test) mandoc $(packages_of fuzz) $(packages_of windows)" ;;
     # The Windows build, cross-compiled, and its tests under wine.
     windows) echo cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest ;;
     *) return 1 ;;

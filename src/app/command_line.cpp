@@ -149,7 +149,12 @@ CommandLine parse_command_line(int argc, char** argv) {
             return failed(std::string("--export takes users, conferences or file-areas, not '") + optarg + "'");
         case opt_report: mode = Mode::report; break;
         case opt_check: mode = Mode::check; break;
-        case ':': return failed("option '" + option_named(optopt, argv[optind - 1]) + "' needs an argument");
+        case ':':
+            // Some getopt_long (the BSD one Windows' runtime has) say ':' for
+            // "--help=x" too; an argument that is there was not missing.
+            if (std::strchr(argv[optind - 1], '=') == nullptr)
+                return failed("option '" + option_named(optopt, argv[optind - 1]) + "' needs an argument");
+            [[fallthrough]];
         default:
             // A long option given an argument it does not take ("--check=x",
             // "--help=x") leaves its own code in optopt; an unknown long

@@ -1,14 +1,15 @@
 // The program's entry: the command line, read once; the modes that need no
-// terminal; then the main menu on the terminal.
+// terminal; then the main menu on the host's display.
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "platform/platform.h"
+#include "screen/host_display.h"
 #include "screen/screen.h"
-#include "screen/terminal.h"
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 int main(int argc, char** argv) {
     const kzr::app::CommandLine line = kzr::app::parse_command_line(argc, argv);
@@ -19,12 +20,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        kzr::screen::Terminal terminal;
-        kzr::screen::set_display(&terminal);
+        const std::unique_ptr<kzr::screen::Display> display = kzr::screen::open_host_display();
+        kzr::screen::set_display(display.get());
         const int status = kzr::app::kzr_main(line.node_directory, line.mono);
         // The screen as the program left it (blank): a terminal without an
         // alternate screen keeps it after the terminal is given back.
-        terminal.present(kzr::screen::compose());
+        display->present(kzr::screen::compose());
         kzr::screen::set_display(nullptr);
         return status;
     } catch (const std::exception& e) {

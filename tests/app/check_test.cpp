@@ -27,7 +27,7 @@ TEST_F(CheckTest, SaysWhatItFindsFileByFile) {
     node.write_system_data(100, 10);
     const Check check = check_node();
     EXPECT_TRUE(check.users_readable);
-    EXPECT_EQ(check.text,
+    EXPECT_EQ(check.text, writer::with_host_separators(
               "node directory: " + n + "\n"
               "mwork: " + n + "/mwork\n"
               "users.dat: " + n + "/mwork/users.dat\n"
@@ -45,7 +45,7 @@ TEST_F(CheckTest, SaysWhatItFindsFileByFile) {
               "  256 bytes, of which the first 256 were read\n"
               "  sysop level: 100\n"
               "  new-user level: 10\n"
-              "The user list shows 3 users.\n");
+              "The user list shows 3 users.\n"));
     EXPECT_EQ(bbs::user_count, 0);
     EXPECT_EQ(bbs::conference_count, 0);
 }
@@ -67,6 +67,7 @@ TEST_P(CheckCaseTest, SaysWhy) {
     const Check check = check_node();
     EXPECT_EQ(check.users_readable, GetParam().users_readable);
     for (std::string line : GetParam().lines) {
+        line = writer::with_host_separators(line);
         for (std::size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, node.path());
         EXPECT_NE(check.text.find(line + "\n"), std::string::npos) << "no line: " << line << "\nin:\n" << check.text;
     }
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"mwork: @/mwork", "users.dat: missing (no @/mwork/users.dat in any case of its letters)"}},
         CheckCase{"UsersDatInCapitals",
                   [](const NodeDir& n) {
-                      fs::rename(n.file("mwork"), n.file("MWORK"));
+                      fs::remove(n.file("mwork"));
+                      fs::create_directory(n.file("MWORK"));
                       n.write("MWORK/USERS.DAT", writer::users_file(std::vector<writer::UserFields>(2)));
                   },
                   true,

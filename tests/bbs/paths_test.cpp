@@ -5,6 +5,7 @@
 #include "bbs_fixture.h"
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
@@ -43,7 +44,10 @@ TEST_F(HostPathTest, DosNamesFoundWhateverTheirCase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.directory) + "/" + c.file);
         writer::NodeDir dos;
-        std::filesystem::rename(dos.file("mwork"), dos.file(c.directory));
+        // Made anew rather than renamed: a file system that ignores case
+        // may keep the old spelling through a rename.
+        std::filesystem::remove(dos.file("mwork"));
+        std::filesystem::create_directory(dos.file(c.directory));
         const std::string file = dos.write(std::string(c.directory) + "/" + c.file, writer::users_file({{}, {}}));
         dos.compose();
 
@@ -59,6 +63,8 @@ TEST_F(HostPathTest, SeveralMatchesGiveTheFirstInByteOrder) {
     std::filesystem::rename(node.file("mwork"), node.file("Mwork"));
     std::filesystem::create_directory(node.file("MWORK"));
     std::filesystem::create_directory(node.file("mWORK"));
+    if (std::distance(std::filesystem::directory_iterator(node.path()), std::filesystem::directory_iterator()) < 3)
+        GTEST_SKIP() << "this file system holds one name in one case only";
     EXPECT_EQ(host_path(node.path() + "\\mwork\\users.dat"), node.file("MWORK/users.dat"));
 }
 
@@ -83,11 +89,14 @@ TEST_F(HostPathTest, TrailingSeparatorOnTheNodeDirectory) {
 
 TEST_F(HostPathTest, RelativeNodeDirectory) {
     node.write_users({{}});
-    const std::string relative = std::filesystem::relative(node.path()).string();
-    ASSERT_NE(relative.front(), '/');
+    // Named from the folder that holds it, which is on the same drive.
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(node.path()).parent_path());
+    const std::string relative = std::filesystem::path(node.path()).filename().string();
     compose_paths(relative);
-    EXPECT_EQ(host_path(relative + "\\MWORK\\USERS.DAT"), relative + "/mwork/users.dat");
+    EXPECT_EQ(host_path(relative + "\\MWORK\\USERS.DAT"), writer::with_host_separators(relative + "/mwork/users.dat"));
     load_users();
+    std::filesystem::current_path(was);
     EXPECT_EQ(user_count, 1);
 }
 
@@ -103,7 +112,7 @@ TEST_F(HostPathTest, LongNodeDirectoryIsNotCut) {
 
     compose_paths(deep);
     EXPECT_EQ(users_path, deep + "\\mwork\\users.dat");
-    EXPECT_EQ(host_path(node_dir + "\\KZR_USR.DAT"), deep + "/KZR_USR.DAT");
+    EXPECT_EQ(host_path(node_dir + "\\KZR_USR.DAT"), node.file(relative + "/KZR_USR.DAT"));
     load_conference_access(0);
     EXPECT_EQ(conference_access_count, 1);
     EXPECT_EQ(user_count, 2);

@@ -3,26 +3,26 @@
 
 #include "bbs_fixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
-
-#include <sys/stat.h>
-#include <sys/time.h>
 
 namespace kzr::bbs {
 namespace {
 
 using ReadOnlyTest = BbsFileTest;
 
+namespace fs = std::filesystem;
+
 struct Snapshot {
     writer::Bytes bytes;
-    struct timespec modified;
+    fs::file_time_type modified;
 };
 
 std::set<std::string> tree(const std::string& root) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) names.insert(entry.path().string());
+    for (const auto& entry : fs::recursive_directory_iterator(root)) names.insert(entry.path().string());
     return names;
 }
 
@@ -38,11 +38,8 @@ TEST_F(ReadOnlyTest, LoadingLeavesEveryFileAsItWas) {
     std::vector<Snapshot> before;
     for (const std::string& file : files) {
         // Back-date each file, so that any write at all would show.
-        const struct timeval past[2] = {{1000000000, 0}, {1000000000, 0}};
-        ASSERT_EQ(::utimes(file.c_str(), past), 0);
-        struct stat st;
-        ASSERT_EQ(::stat(file.c_str(), &st), 0);
-        before.push_back({writer::read_file(file), st.st_mtim});
+        fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24 * 365));
+        before.push_back({writer::read_file(file), fs::last_write_time(file)});
     }
     const std::set<std::string> entries = tree(node.path());
 
@@ -58,11 +55,8 @@ TEST_F(ReadOnlyTest, LoadingLeavesEveryFileAsItWas) {
 
     for (std::size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(files[i]);
-        struct stat st;
-        ASSERT_EQ(::stat(files[i].c_str(), &st), 0);
         EXPECT_EQ(writer::read_file(files[i]), before[i].bytes);
-        EXPECT_EQ(st.st_mtim.tv_sec, before[i].modified.tv_sec);
-        EXPECT_EQ(st.st_mtim.tv_nsec, before[i].modified.tv_nsec);
+        EXPECT_EQ(fs::last_write_time(files[i]), before[i].modified);
     }
     EXPECT_EQ(tree(node.path()), entries);
 }

@@ -3,10 +3,10 @@
 // counts as a missing file.
 
 #include "bbs_fixture.h"
+#include "support/host_files.h"
 
+#include <filesystem>
 #include <string>
-
-#include <sys/stat.h>
 
 namespace kzr::bbs {
 namespace {
@@ -135,8 +135,8 @@ TEST_F(LoadTest, NotARegularFileCountsAsMissing) {
     };
     const Case cases[] = {
         {"no file", [](const std::string&) {}},
-        {"a directory", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); }},
-        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
+        {"a directory", [](const std::string& path) { ASSERT_TRUE(std::filesystem::create_directory(path)); }},
+        {"a FIFO", [](const std::string& path) { testing::make_fifo(path); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

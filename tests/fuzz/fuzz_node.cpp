@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace kzr::fuzz {
@@ -20,10 +21,15 @@ void fail(const char* what) {
 }
 
 ScratchNode::ScratchNode() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kzr-fuzz-XXXXXX";
-    if (!::mkdtemp(pattern.data())) fail("cannot make the scratch node directory");
-    path_ = pattern;
+    // A name of its own in the host's temporary folder (TMPDIR on POSIX).
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty() && !error; ++attempt) {
+        const fs::path candidate = temporary / ("kzr-fuzz-" + std::to_string(random()));
+        if (fs::create_directory(candidate, error)) path_ = candidate.string();
+    }
+    if (path_.empty()) fail("cannot make the scratch node directory");
 }
 
 ScratchNode::~ScratchNode() {

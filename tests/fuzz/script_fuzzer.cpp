@@ -94,6 +94,11 @@ void check_json(const std::string& text) {
         if (!record.is_object() || !record.contains("number")) fail("a JSON record without its number");
 }
 
+// Windows' runtime has no O_CLOEXEC; this process starts no program.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
 // The standard streams go to files while the program runs, and come back.
 class Captured {
 public:

@@ -1,0 +1,156 @@
+// The Windows side of the platform: DOS paths taken as typed, a name found
+// whatever its case, only regular files opened, and a file replaced whole
+// with the bytes as written (no line-end translation) and the old file's
+// attributes.
+
+#include "bbs_writer.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kzr::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RootCase {
+    const char* name;
+    const char* path;
+    std::size_t root;
+};
+
+class RootLengthTest : public ::testing::TestWithParam<RootCase> {};
+
+TEST_P(RootLengthTest, NamesTheRoot) { EXPECT_EQ(root_length(GetParam().path), GetParam().root); }
+
+INSTANTIATE_TEST_SUITE_P(Windows, RootLengthTest,
+                         ::testing::Values(RootCase{"DosPath", "d:\\bbs\\node1", 3},
+                                           RootCase{"SlashesAfterTheDrive", "D:/bbs/node1", 3},
+                                           RootCase{"DriveRelative", "d:node1", 2},
+                                           RootCase{"BareDrive", "d:", 2},
+                                           RootCase{"RootOfTheCurrentDrive", "\\bbs\\node1", 1},
+                                           RootCase{"SlashRoot", "/bbs/node1", 1},
+                                           RootCase{"Share", "\\\\server\\bbs\\node1", 13},
+                                           RootCase{"ShareAlone", "\\\\server\\bbs", 12},
+                                           RootCase{"LongDrivePath", "\\\\?\\d:\\bbs", 7},
+                                           RootCase{"Relative", "bbs\\node1", 0},
+                                           RootCase{"Empty", "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct JoinCase {
+    const char* name;
+    const char* directory;
+    const char* joined;
+};
+
+class JoinTest : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinTest, PutsOneSeparatorBetween) { EXPECT_EQ(join(GetParam().directory, "mwork"), GetParam().joined); }
+
+INSTANTIATE_TEST_SUITE_P(Windows, JoinTest,
+                         ::testing::Values(JoinCase{"Directory", "d:\\bbs", "d:\\bbs\\mwork"},
+                                           JoinCase{"EndingInABackslash", "d:\\bbs\\", "d:\\bbs\\mwork"},
+                                           JoinCase{"EndingInASlash", "d:/bbs/", "d:/bbs/mwork"},
+                                           JoinCase{"BareDriveStaysDriveRelative", "d:", "d:mwork"},
+                                           JoinCase{"NoDirectory", "", "mwork"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowsSeparators, BothSlashesSeparate) {
+    EXPECT_TRUE(is_separator('\\'));
+    EXPECT_TRUE(is_separator('/'));
+    EXPECT_FALSE(is_separator(':'));
+    EXPECT_EQ(separator(), '\\');
+}
+
+class WindowsFileTest : public ::testing::Test {
+protected:
+    std::string contents(const std::string& path) const {
+        const writer::Bytes bytes = writer::read_file(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(node.path())) found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    writer::NodeDir node;
+};
+
+TEST_F(WindowsFileTest, FindsANameWhateverItsCase) {
+    writer::write_file(node.file("mwork/USERS.DAT"), writer::bytes("x", 1));
+    EXPECT_EQ(find_ignoring_case(node.file("mwork"), "users.dat"), "USERS.DAT");
+    EXPECT_EQ(find_ignoring_case(node.file("MWORK"), "Users.Dat"), "USERS.DAT");
+    EXPECT_EQ(find_ignoring_case(node.file("mwork"), "mconf.dat"), std::nullopt);
+}
+
+TEST_F(WindowsFileTest, OpensOnlyARegularFile) {
+    const std::string file = node.write("mwork/users.dat", writer::bytes("ab\r\ncd\n\x1A", 8));
+    OpenedFile opened = open_for_reading(file);
+    ASSERT_GE(opened.fd, 0);
+    EXPECT_EQ(opened.kind, FileKind::regular);
+    EXPECT_EQ(opened.size, 8);
+    char buffer[16];
+    EXPECT_EQ(read_some(opened.fd, buffer, sizeof buffer), 8) << "read in binary: no CR LF undone, no end at ^Z";
+    EXPECT_EQ(close_file(opened.fd), 0);
+
+    const OpenedFile folder = open_for_reading(node.file("mwork"));
+    EXPECT_LT(folder.fd, 0);
+    EXPECT_EQ(folder.kind, FileKind::directory);
+    const OpenedFile missing = open_for_reading(node.file("mwork/farea.dat"));
+    EXPECT_LT(missing.fd, 0);
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_EQ(file_info(node.file("mwork")).kind, FileKind::directory);
+    EXPECT_EQ(file_info(file).size, 8);
+}
+
+TEST_F(WindowsFileTest, ANewFileHasTheBytesAsWritten) {
+    const std::string path = node.file("KZR_USR.DAT");
+    const std::string bytes = "line\r\nexport\n";
+    EXPECT_EQ(replace_file(path, [&](int fd) { return write_all(fd, bytes); }), 0);
+    EXPECT_EQ(contents(path), bytes);
+    EXPECT_EQ(names(), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
+}
+
+TEST_F(WindowsFileTest, AReplacedFileKeepsItsAttributes) {
+    const std::string path = node.file("KZR_USR.DAT");
+    writer::write_file(path, writer::bytes("old", 3));
+    ASSERT_TRUE(SetFileAttributesW(fs::path(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(replace_file(path, [](int fd) { return write_all(fd, "new\r\n"); }), 0);
+    EXPECT_EQ(contents(path), "new\r\n");
+    EXPECT_TRUE(GetFileAttributesW(fs::path(path).c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(names(), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
+}
+
+TEST_F(WindowsFileTest, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
+    const std::string path = node.file("KZR_USR.DAT");
+    writer::write_file(path, writer::bytes("old", 3));
+    EXPECT_EQ(replace_file(path, [](int fd) {
+                  (void)write_all(fd, "part");
+                  return ENOSPC;
+              }), ENOSPC);
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
+}
+
+TEST_F(WindowsFileTest, AFolderInThePlaceIsNotReplaced) {
+    EXPECT_EQ(replace_file(node.file("mwork"), [](int fd) { return write_all(fd, "x"); }), EISDIR);
+    EXPECT_EQ(names(), (std::vector<std::string>{"mwork"}));
+}
+
+TEST_F(WindowsFileTest, ADeviceIsWrittenAsItStands) {
+    EXPECT_EQ(write_output_file("NUL", [](int fd) { return write_all(fd, "nothing"); }), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"mwork"}));
+}
+
+}  // namespace
+}  // namespace kzr::platform

@@ -1,0 +1,59 @@
+// The console's key events as the PC codes the screens take: the console
+// reports the keyboard's scan codes, so an extended key is its scan code,
+// and a character its code page 437 byte.
+
+#include "screen/console.h"
+#include "screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kzr::screen {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    ConsoleKey event;
+    int code;
+};
+
+// Virtual keys and scan codes as a PC keyboard gives them.
+constexpr unsigned vk_tab = 0x09, vk_shift = 0x10, vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23,
+                   vk_home = 0x24, vk_up = 0x26, vk_down = 0x28, vk_clear = 0x0C, vk_delete = 0x2E,
+                   vk_f1 = 0x70, vk_f11 = 0x7A, vk_f12 = 0x7B, vk_return = 0x0D, vk_escape = 0x1B;
+
+class ConsoleKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ConsoleKeyTest, GivesThePcCode) {
+    EXPECT_EQ(pc_key_for_console_key(GetParam().event), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ConsoleKeyTest,
+    ::testing::Values(
+        KeyCase{"Letter", {0x55, 0x16, U'u', false}, 'u'},
+        KeyCase{"CapitalLetter", {0x55, 0x16, U'U', true}, 'U'},
+        KeyCase{"Enter", {vk_return, 0x1C, U'\r', false}, key::enter},
+        KeyCase{"Escape", {vk_escape, 0x01, 0x1B, false}, key::escape},
+        KeyCase{"CodePage437Letter", {0xDE, 0x28, U'é', false}, 0x82},
+        KeyCase{"CharacterOutsideCodePage437", {0x41, 0x1E, U'Ā', false}, 0},
+        KeyCase{"Down", {vk_down, 0x50, 0, false}, extended_key(key::down)},
+        KeyCase{"Up", {vk_up, 0x48, 0, false}, extended_key(key::up)},
+        KeyCase{"PgDn", {vk_next, 0x51, 0, false}, extended_key(key::page_down)},
+        KeyCase{"PgUp", {vk_prior, 0x49, 0, false}, extended_key(key::page_up)},
+        KeyCase{"Home", {vk_home, 0x47, 0, false}, extended_key(key::home)},
+        KeyCase{"End", {vk_end, 0x4F, 0, false}, extended_key(key::end)},
+        KeyCase{"Delete", {vk_delete, 0x53, 0, false}, extended_key(key::del)},
+        KeyCase{"KeypadCentre", {vk_clear, 0x4C, 0, false}, extended_key(key::centre)},
+        KeyCase{"F1", {vk_f1, 0x3B, 0, false}, extended_key(key::f1)},
+        KeyCase{"F11HasItsPcCodeNotItsScanCode", {vk_f11, 0x57, 0, false}, extended_key(key::f11)},
+        KeyCase{"F12HasItsPcCodeNotItsScanCode", {vk_f12, 0x58, 0, false}, extended_key(key::f12)},
+        KeyCase{"PutInWithoutAScanCode", {vk_next, 0, 0, false}, extended_key(key::page_down)},
+        KeyCase{"ShiftTab", {vk_tab, 0x0F, U'\t', true}, extended_key(key::back_tab)},
+        KeyCase{"Tab", {vk_tab, 0x0F, U'\t', false}, '\t'},
+        KeyCase{"ShiftAlone", {vk_shift, 0x2A, 0, true}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kzr::screen
