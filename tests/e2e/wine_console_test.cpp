@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"FileAreasJson", {"--export", "file-areas"}, {}},
                       ScriptCase{"FileAreasCsv", {"--export", "file-areas"}, {"--format", "csv"}},
                       ScriptCase{"ReportToStandardOutput", {"--report"}, {"-o", "-"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(WineScriptTest, TheReportFileIsTheUnixProgramsReport) {
     ASSERT_EQ(unix_program({"--report", node.path()}).status, 0);
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineCheckTest,
                          ::testing::Values(CheckCase{"ReadableNode", "", ""},
                                            CheckCase{"NodeWithoutUsers", "/mwork", "\\mwork"},
                                            CheckCase{"MissingNode", "/gone", "\\gone"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::testing

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OpenForReadingTest,
                                            ReadCase{"Directory", FileKind::directory},
                                            ReadCase{"Fifo", FileKind::fifo}, ReadCase{"Device", FileKind::device},
                                            ReadCase{"Missing", FileKind::missing}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::platform

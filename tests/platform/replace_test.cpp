@@ -122,7 +122,7 @@ TEST_P(ReplaceTest, WhateverStandsAtTheNameIsReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReplaceTest, ::testing::Values(Way{"Unnamed", true}, Way{"Named", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct Interruption {
     const char* name;
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplaceTest,
                                            Interruption{"NamedInterrupt", false, SIGINT},
                                            Interruption{"NamedQuit", false, SIGQUIT},
                                            Interruption{"NamedAlarm", false, SIGALRM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A signal that comes after the replacement ends as it would have without
 // it: the handlers are the ones from before.

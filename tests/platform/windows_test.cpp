@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, RootLengthTest,
                                            RootCase{"LongDrivePath", "\\\\?\\d:\\bbs", 7},
                                            RootCase{"Relative", "bbs\\node1", 0},
                                            RootCase{"Empty", "", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct JoinCase {
     const char* name;
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, JoinTest,
                                            JoinCase{"EndingInASlash", "d:/bbs/", "d:/bbs/mwork"},
                                            JoinCase{"BareDriveStaysDriveRelative", "d:", "d:mwork"},
                                            JoinCase{"NoDirectory", "", "mwork"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(WindowsSeparators, BothSlashesSeparate) {
     EXPECT_TRUE(is_separator('\\'));

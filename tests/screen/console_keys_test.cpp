@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftTab", {vk_tab, 0x0F, U'\t', true}, extended_key(key::back_tab)},
         KeyCase{"Tab", {vk_tab, 0x0F, U'\t', false}, '\t'},
         KeyCase{"ShiftAlone", {vk_shift, 0x2A, 0, true}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::screen
