@@ -156,6 +156,8 @@ struct ScriptCase {
     std::vector<std::string> after;
 };
 
+std::ostream& operator<<(std::ostream& out, const ScriptCase& c) { return out << c.name; }
+
 class WineScriptTest : public WineTest, public ::testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(WineScriptTest, WritesTheUnixProgramsBytes) {
@@ -207,6 +209,8 @@ struct CheckCase {
     std::string unix_dir;     // below the node directory
     std::string windows_dir;  // the same as the Windows program names it
 };
+
+std::ostream& operator<<(std::ostream& out, const CheckCase& c) { return out << c.name; }
 
 class WineCheckTest : public WineTest, public ::testing::WithParamInterface<CheckCase> {};
 

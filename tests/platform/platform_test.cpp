@@ -47,6 +47,8 @@ struct ReadCase {
     FileKind kind;
 };
 
+std::ostream& operator<<(std::ostream& out, const ReadCase& c) { return out << c.name; }
+
 class OpenForReadingTest : public ::testing::TestWithParam<ReadCase> {
 protected:
     // The entry of the case's kind at dir/entry.

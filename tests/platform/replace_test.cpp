@@ -52,6 +52,8 @@ struct Way {
     bool unnamed;
 };
 
+std::ostream& operator<<(std::ostream& out, const Way& way) { return out << way.name; }
+
 class ReplaceTest : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
@@ -129,6 +131,8 @@ struct Interruption {
     bool unnamed;
     int signal;
 };
+
+std::ostream& operator<<(std::ostream& out, const Interruption& c) { return out << c.name; }
 
 class InterruptedReplaceTest : public ::testing::TestWithParam<Interruption> {};
 

@@ -28,6 +28,8 @@ struct RootCase {
     std::size_t root;
 };
 
+std::ostream& operator<<(std::ostream& out, const RootCase& c) { return out << c.name; }
+
 class RootLengthTest : public ::testing::TestWithParam<RootCase> {};
 
 TEST_P(RootLengthTest, NamesTheRoot) { EXPECT_EQ(root_length(GetParam().path), GetParam().root); }
@@ -51,6 +53,8 @@ struct JoinCase {
     const char* directory;
     const char* joined;
 };
+
+std::ostream& operator<<(std::ostream& out, const JoinCase& c) { return out << c.name; }
 
 class JoinTest : public ::testing::TestWithParam<JoinCase> {};
 

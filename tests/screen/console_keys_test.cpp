@@ -18,6 +18,8 @@ struct KeyCase {
     int code;
 };
 
+std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
+
 // Virtual keys and scan codes as a PC keyboard gives them.
 constexpr unsigned vk_tab = 0x09, vk_shift = 0x10, vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23,
                    vk_home = 0x24, vk_up = 0x26, vk_down = 0x28, vk_clear = 0x0C, vk_delete = 0x2E,
