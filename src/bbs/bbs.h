@@ -70,7 +70,7 @@ struct RecordTable {
     // slot_count records); 0 when the whole file was loaded.
     long left_out = 0;
 
-    const unsigned char* record(int index) const { return slots[index].get(); }
+    const unsigned char* record(int index) const { return slots[static_cast<std::size_t>(index)].get(); }
 };
 
 // Frees the blocks in slots 0..count-1 and sets the count to 0.

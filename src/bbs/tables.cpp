@@ -35,9 +35,10 @@ void load_table(RecordTable& table, std::string_view dos_path) {
     while (table.count < table.slot_count) {
         // Value-initialised, so the part of a short last record that the
         // file does not supply reads as zero bytes.
-        std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[static_cast<std::size_t>(table.block_size)]());
+        const std::size_t record_bytes = static_cast<std::size_t>(table.block_size);
+        std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[record_bytes]());
         if (!block) return;
-        if (file.read_some(block.get(), static_cast<std::size_t>(table.block_size)) <= 0) return;
+        if (file.read_some(block.get(), record_bytes) <= 0) return;
         table.slots[static_cast<std::size_t>(table.count)] = std::move(block);
         ++table.count;
     }

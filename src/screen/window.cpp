@@ -27,7 +27,7 @@ struct Window {
     int text_left() const { return def.x1 + (def.frame_on ? 1 : 0); }
     int text_top() const { return def.y1 + (def.frame_on ? 1 : 0); }
     Cell blank() const { return Cell{' ', make_attr(fore, back)}; }
-    Cell& cell(int column, int row) { return cells[(row - 1) * width + (column - 1)]; }
+    Cell& cell(int column, int row) { return cells[static_cast<std::size_t>((row - 1) * width + (column - 1))]; }
 };
 
 // Text area size from the corners; a degenerate rectangle gives no cells.
@@ -115,7 +115,7 @@ Window make_window(const WindowDef& def) {
     w.back = def.back & 0x0F;
     w.cursor_shown = def.cursor_on != 0;
     fit_text_area(w);
-    w.cells.assign(static_cast<std::size_t>(w.width) * w.height, w.blank());
+    w.cells.assign(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height), w.blank());
     return w;
 }
 
@@ -193,7 +193,7 @@ void win_change(WindowHandle handle, int x1, int y1, int x2, int y2) {
     moved.def.x2 = static_cast<std::uint16_t>(std::max(0, x2));
     moved.def.y2 = static_cast<std::uint16_t>(std::max(0, y2));
     fit_text_area(moved);
-    moved.cells.assign(static_cast<std::size_t>(moved.width) * moved.height, w->blank());
+    moved.cells.assign(static_cast<std::size_t>(moved.width) * static_cast<std::size_t>(moved.height), w->blank());
     for (int r = 1; r <= std::min(w->height, moved.height); ++r)
         for (int c = 1; c <= std::min(w->width, moved.width); ++c) moved.cell(c, r) = w->cell(c, r);
     *w = std::move(moved);

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       n.write_system_data(-1, 20, 300);
                   },
                   true, {"  300 bytes, of which the first 256 were read", "  sysop level: -1", "  new-user level: 20"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::app::test

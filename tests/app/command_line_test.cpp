@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SameModeTwice", {"--check", "--check", "/bbs"}, Mode::check, "/bbs"},
         ParseCase{"ExportToAFile", {"--export", "users", "/bbs", "-o", "u.json"}, Mode::export_records, "/bbs", false,
                   ExportKind::users, ExportFormat::json, "u.json"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct ErrorCase {
     const char* name;
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EmptyNodeForTheExport", {"--export", "users", ""}, empty_node},
         ErrorCase{"EmptyNodeForTheCheck", {"--check", ""}, empty_node},
         ErrorCase{"FormatWithoutExport", {"--check", "/bbs", "--format", "csv"}, "--format is for --export only"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // getopt_long keeps its place between calls; every parse starts afresh.
 TEST(CommandLineParse, EachParseStartsAtTheFirstArgument) {

@@ -258,9 +258,9 @@ TEST_P(ExportNameTest, NameSurvivesTheRoundTrip) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][1], utf8(GetParam().name));
     // The JSON export carries the same name back through the library.
-    const auto json = nlohmann::json::parse(export_records(ExportKind::users, ExportFormat::json).text);
-    ASSERT_EQ(json.size(), 1u);
-    EXPECT_EQ(json[0]["name"].get<std::string>(), utf8(GetParam().name));
+    const auto document = json::parse(export_records(ExportKind::users, ExportFormat::json).text);
+    ASSERT_EQ(document.size(), 1u);
+    EXPECT_EQ(document[0]["name"].get<std::string>(), utf8(GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"CommaAndQuote", "\",\"", "\"\"\",\"\"\""},
                       NameCase{"Backslash", "C:\\BBS\\", "C:\\BBS\\"},
                       NameCase{"CodePage", "Ren\x82", "René"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(ExportTest, RecordsPastTheTablesLimitAreLeftOutAndSaid) {
     node.write_users(std::vector<UserFields>(bbs::user_slots + 2));

@@ -35,9 +35,9 @@ protected:
         return true;
     }
 
-    std::vector<writer::UserFields> users(int n) {
+    std::vector<writer::UserFields> users(std::size_t n) {
         std::vector<writer::UserFields> list(n);
-        for (int i = 0; i < n; ++i) list[i].name = "User " + std::to_string(i + 1);
+        for (std::size_t i = 0; i < n; ++i) list[i].name = "User " + std::to_string(i + 1);
         return list;
     }
 
@@ -55,7 +55,7 @@ TEST_F(MainLoopTest, EachListReadsItsFileAnewAndReleasesItOnTheWayBack) {
     EXPECT_EQ(text_at(f[1], 65, 2, 8), "1 / 3   ");
     EXPECT_EQ(text_at(f[3], 65, 2, 8), "1 / 1   ");
     EXPECT_EQ(text_at(f[5], 65, 2, 8), "1 / 2   ");
-    for (int k : {2, 4, 6}) EXPECT_EQ(text_row(f[k], 6).substr(0, 40), text_row(f[0], 6).substr(0, 40));
+    for (std::size_t k : {2u, 4u, 6u}) EXPECT_EQ(text_row(f[k], 6).substr(0, 40), text_row(f[0], 6).substr(0, 40));
     EXPECT_EQ(users::selected_user, 0);  // in the user list again, on its first user
     EXPECT_EQ(areas::selected_conference, 1);
     EXPECT_EQ(areas::selected_file_area, 1);
@@ -80,7 +80,7 @@ TEST_F(MainLoopTest, AUserAddedBetweenTwoVisitsShowsOnTheSecond) {
 
 TEST_F(MainLoopTest, MissingAreaFilesGiveEmptyListsAndNoFileIsNeededForUsers) {
     EXPECT_EQ(start("mxfxuxx"), 0);
-    for (int k : {1, 3, 5}) EXPECT_EQ(text_at(frames()[k], 65, 2, 8), "0 / 0   ") << k;
+    for (std::size_t k : {1u, 3u, 5u}) EXPECT_EQ(text_at(frames()[k], 65, 2, 8), "0 / 0   ") << k;
     EXPECT_TRUE(tables_empty());
 }
 

@@ -77,7 +77,7 @@ TEST_P(WrongArgumentCount, PrintsUsageAndOpensNoWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, WrongArgumentCount,
                          ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"a", "/m", "c"}),
-                         [](const auto& info) { return info.param.empty() ? "None" : "Three"; });
+                         [](const auto& param_info) { return param_info.param.empty() ? "None" : "Three"; });
 
 struct OptionCase {
     const char* name;
@@ -100,7 +100,7 @@ TEST_P(SecondArgument, OnlyTheMonoOptionInEitherCaseCounts) {
 INSTANTIATE_TEST_SUITE_P(Options, SecondArgument,
                          ::testing::Values(OptionCase{"SmallM", "/m", 1}, OptionCase{"CapitalM", "/M", 1},
                                            OptionCase{"OtherLetter", "/x", 0}, OptionCase{"NoSlash", "m", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::app

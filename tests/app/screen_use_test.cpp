@@ -138,8 +138,8 @@ TEST_P(LongNameTest, KeepsTheFrameWhole) {
 
 INSTANTIATE_TEST_SUITE_P(AreaLists, LongNameTest,
                          ::testing::Values(areas::conference_list_screen, areas::file_area_list_screen),
-                         [](const ::testing::TestParamInfo<void (*)()>& info) {
-                             return info.param == areas::conference_list_screen ? std::string("conferences")
+                         [](const ::testing::TestParamInfo<void (*)()>& param_info) {
+                             return param_info.param == areas::conference_list_screen ? std::string("conferences")
                                                                                 : std::string("file_areas");
                          });
 

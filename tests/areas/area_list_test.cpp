@@ -256,7 +256,7 @@ TEST_P(AreaListTest, AnEmptyListShowsNoNameNoBarAndViewDoesNothing) {
     ASSERT_FALSE(enter("v<PgDn><Down><Up><PgUp>v"));
     const std::vector<std::string> rows = text_rows(frames()[0]);
     EXPECT_EQ(rows[2], "║                                                                0 / 0         ║");
-    for (int y = 3; y <= 18; ++y) EXPECT_EQ(rows[y], "║" + std::string(78, ' ') + "║") << "row " << y;
+    for (std::size_t y = 3; y <= 18; ++y) EXPECT_EQ(rows[y], "║" + std::string(78, ' ') + "║") << "row " << y;
     EXPECT_EQ(rows[22], kind().command_row);
     EXPECT_TRUE(rows_equal(colour_rows(frames()[0], legend), colours_with_bar_row(std::string(80, 'W'))));
     for (const auto& frame : frames()) EXPECT_TRUE(same_screen(frame, frames()[0]));
@@ -387,7 +387,7 @@ TEST_P(AreaListTest, EachViewReadsTheAccessFileAnew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, AreaListTest, ::testing::Values(conferences, file_areas),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::areas

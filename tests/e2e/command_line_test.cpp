@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandCase{"ShortVersion", {"-V"}, 0, version},
                       CommandCase{"NoArgument", {}, 1, usage},
                       CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The usage text first, then every mode and option.
 TEST(CommandLine, HelpListsEveryModeAndOption) {
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongCase{"ExportOfNothing", {"--export", "nothing", KZR_SAMPLE_NODE},
                                 "--export takes users, conferences or file-areas, not 'nothing'"},
                       WrongCase{"CheckWithoutNode", {"--check"}, "--check needs a node directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // An unset $NODE in a script: refused in every mode with one line, never
 // taken for the root of the file system.

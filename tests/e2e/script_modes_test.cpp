@@ -155,7 +155,7 @@ TEST_P(OutputEndTest, AFullDeviceIsAnError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OutputEndTest, output_modes,
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A device named with -o is written as it stands, never replaced.
 TEST_F(ScriptRunTest, ReportToAFullDeviceIsAnError) {

@@ -147,8 +147,8 @@ TEST_P(KeypadTest, WithNumLockOnTheKeypadTypes) {
 INSTANTIATE_TEST_SUITE_P(Terms, KeypadTest,
                          ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color", "putty", "mlterm",
                                            "rxvt-unicode-256color", "linux", "vt100"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                             std::string name = param_info.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;
@@ -201,7 +201,9 @@ TEST_P(SplitTest, AnArrowSplitBySixtyMillisecondsIsOneKey) {
 INSTANTIATE_TEST_SUITE_P(Delays, SplitTest,
                          ::testing::Values(SplitCase{"default_delay", "-u ESCDELAY", "ab"},
                                            SplitCase{"escdelay_25", "ESCDELAY=25", "[Aab"}),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<SplitCase>& param_info) {
+                             return std::string(param_info.param.label);
+                         });
 
 // ------------------------------------------------- a key after Escape
 
@@ -348,8 +350,8 @@ INSTANTIATE_TEST_SUITE_P(Terms, RestingCursorTest,
                          ::testing::Values(RestCase{"vt100", {"18 3", "18 5", "56 5"}},
                                            RestCase{"xterm", {"2 3", "2 5", "40 5"}},
                                            RestCase{"tmux-256color", {"2 3", "2 5", "40 5"}}),
-                         [](const ::testing::TestParamInfo<RestCase>& info) {
-                             std::string name = info.param.term;
+                         [](const ::testing::TestParamInfo<RestCase>& param_info) {
+                             std::string name = param_info.param.term;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;
@@ -424,8 +426,8 @@ TEST_P(MissingLocaleTest, AUtf8LocaleThatIsNotInstalledStillMeansUtf8) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, MissingLocaleTest, ::testing::Values("en_US.UTF-8", "xx_YY.utf8"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                             std::string name = param_info.param;
                              for (char& c : name)
                                  if (c == '.' || c == '-') c = '_';
                              return name;

@@ -86,8 +86,8 @@ TEST_P(OneWrite, EveryUpdateIsOneWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, OneWrite, ::testing::Values("xterm-256color", "screen", "vt100"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& param_info) {
+                             std::string name = param_info.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"hang_up_while_writing", SIGHUP, true},
                       StallCase{"interrupt_while_writing", SIGINT, true},
                       StallCase{"terminate_while_waiting", SIGTERM, false}),
-    [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<StallCase>& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace kzr::testing

@@ -235,7 +235,9 @@ const TerminalCase terminal_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalMatrix, ::testing::ValuesIn(terminal_cases),
-                         [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<TerminalCase>& param_info) {
+                             return param_info.param.label;
+                         });
 
 // ------------------------------------------------- bytes sent to the terminal
 
@@ -406,7 +408,7 @@ void write_every_byte_node(const NodeDir& node) {
 
     Bytes areas;
     ByteSource area_source(3);
-    for (int i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 10; ++i) {
         Bytes record = writer::file_area_record("", static_cast<std::int16_t>(i % 3 == 0));
         if (i % 2 == 1)
             put_raw(record, bbs::file_area_field::name, planted[i / 2 % std::size(planted)]);
@@ -521,7 +523,7 @@ INSTANTIATE_TEST_SUITE_P(Nodes, TerminalBytes,
                          ::testing::Values(ByteCase{"every_byte", 0}, ByteCase{"random_1", 0x6b7a7201},
                                            ByteCase{"random_2", 0x6b7a7202}, ByteCase{"random_3", 0x6b7a7203},
                                            ByteCase{"random_4", 0x6b7a7204}, ByteCase{"random_5", 0x6b7a7205}),
-                         [](const ::testing::TestParamInfo<ByteCase>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<ByteCase>& param_info) { return param_info.param.label; });
 
 }  // namespace
 }  // namespace kzr::testing

@@ -121,7 +121,9 @@ TEST_P(ColourTest, WindowsAreWhiteOnBlueOverGreyOnBlack) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ColourTest,
                          ::testing::Values(ColourCase{"tmux-256color", 15, false}, ColourCase{"screen", 7, true}),
-                         [](const auto& info) { return std::string(info.param.white == 15 ? "Colours256" : "Colours8"); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.white == 15 ? "Colours256" : "Colours8");
+                         });
 
 TEST_F(TerminalTest, WithoutUnicodeTheFramesUseLineDrawing) {
     TmuxSession::Options options;
@@ -171,14 +173,14 @@ void signal_program(TmuxSession& tmux, int sig) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, WayOutTest,
-    ::testing::Values(WayOut{"Exit", [](TmuxSession& t) { t.type("x"); }, 0},
-                      WayOut{"CtrlC", [](TmuxSession& t) { t.send_key("C-c"); }, 130},
-                      WayOut{"Terminate", [](TmuxSession& t) { signal_program(t, SIGTERM); }, 143},
-                      WayOut{"HangUpSignal", [](TmuxSession& t) { signal_program(t, SIGHUP); }, 129},
-                      WayOut{"Segfault", [](TmuxSession& t) { signal_program(t, SIGSEGV); }, 139},
-                      WayOut{"Abort", [](TmuxSession& t) { signal_program(t, SIGABRT); }, 134},
-                      WayOut{"QuitSignal", [](TmuxSession& t) { signal_program(t, SIGQUIT); }, 131}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(WayOut{"Exit", [](TmuxSession& session) { session.type("x"); }, 0},
+                      WayOut{"CtrlC", [](TmuxSession& session) { session.send_key("C-c"); }, 130},
+                      WayOut{"Terminate", [](TmuxSession& session) { signal_program(session, SIGTERM); }, 143},
+                      WayOut{"HangUpSignal", [](TmuxSession& session) { signal_program(session, SIGHUP); }, 129},
+                      WayOut{"Segfault", [](TmuxSession& session) { signal_program(session, SIGSEGV); }, 139},
+                      WayOut{"Abort", [](TmuxSession& session) { signal_program(session, SIGABRT); }, 134},
+                      WayOut{"QuitSignal", [](TmuxSession& session) { signal_program(session, SIGQUIT); }, 131}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Flow control is off while the program runs: Ctrl-S does not freeze the
 // screen, and the next key is shown at once.

@@ -348,8 +348,8 @@ void TmuxSession::type(const std::string& text) { tmux({"send-keys", "-t", "kzr"
 void TmuxSession::send_bytes(std::string_view bytes) {
     std::vector<std::string> args = {"send-keys", "-t", "kzr", "-H"};
     char hex[3];
-    for (unsigned char b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02x", b);
+    for (char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(b));
         args.push_back(hex);
     }
     tmux(args);

@@ -56,7 +56,7 @@ std::vector<std::string> user_names(const fs::path& node) {
 }
 
 // The users an access file flags, by name, in file order.
-std::vector<std::string> flagged_names(const fs::path& access_file, int record_size,
+std::vector<std::string> flagged_names(const fs::path& access_file, std::size_t record_size,
                                        const std::vector<std::string>& users) {
     const writer::Bytes file = writer::read_file(access_file.string());
     std::vector<std::string> names;
@@ -100,7 +100,8 @@ protected:
     // Waits until screen row y begins with the text.
     void expect_row(int y, const std::string& begins) {
         EXPECT_TRUE(session.wait_for([&](const std::vector<std::string>& rows) {
-            return rows.size() > static_cast<std::size_t>(y) && rows[y].rfind(begins, 0) == 0;
+            const auto row = static_cast<std::size_t>(y);
+            return rows.size() > row && rows[row].rfind(begins, 0) == 0;
         })) << "row " << y << " should begin with " << begins << ":\n"
             << screen_text();
     }

@@ -156,6 +156,8 @@ struct ScriptCase {
     std::vector<std::string> after;
 };
 
+std::ostream& operator<<(std::ostream& out, const ScriptCase& c) { return out << c.name; }
+
 class WineScriptTest : public WineTest, public ::testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(WineScriptTest, WritesTheUnixProgramsBytes) {
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"FileAreasJson", {"--export", "file-areas"}, {}},
                       ScriptCase{"FileAreasCsv", {"--export", "file-areas"}, {"--format", "csv"}},
                       ScriptCase{"ReportToStandardOutput", {"--report"}, {"-o", "-"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(WineScriptTest, TheReportFileIsTheUnixProgramsReport) {
     ASSERT_EQ(unix_program({"--report", node.path()}).status, 0);
@@ -208,6 +210,8 @@ struct CheckCase {
     std::string windows_dir;  // the same as the Windows program names it
 };
 
+std::ostream& operator<<(std::ostream& out, const CheckCase& c) { return out << c.name; }
+
 class WineCheckTest : public WineTest, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(WineCheckTest, EndsWithTheUnixProgramsStatus) {
@@ -220,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineCheckTest,
                          ::testing::Values(CheckCase{"ReadableNode", "", ""},
                                            CheckCase{"NodeWithoutUsers", "/mwork", "\\mwork"},
                                            CheckCase{"MissingNode", "/gone", "\\gone"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::testing

@@ -208,7 +208,7 @@ TEST_P(EmptyPane, ShowsZeroOfZeroNoNameAndNoBar) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPanes, EmptyPane, ::testing::Values(Pane::user, Pane::conference, Pane::file_area),
-                         [](const auto& info) { return std::string(pane_name(info.param)); });
+                         [](const auto& param_info) { return std::string(pane_name(param_info.param)); });
 
 TEST_F(PaneTest, MarkedAreaShowsStarAndTheBarLeavesItVisible) {
     node.compose();

@@ -29,7 +29,7 @@ TEST_P(BarColours, AreBlackOnLightGreyOnlyInMonoMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BarColours, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param ? "Mono" : "Colour"; });
+                         [](const auto& param_info) { return param_info.param ? "Mono" : "Colour"; });
 
 TEST_F(WindowSetTest, RefillingTheSharedDefinitionLeavesOpenWindowsAlone) {
     open_work_win();

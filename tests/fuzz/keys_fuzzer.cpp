@@ -32,7 +32,7 @@ using namespace kzr::screen;
 
 [[noreturn]] void fail(const char* what, const std::string& bytes) {
     std::fprintf(stderr, "keys: %s; bytes:", what);
-    for (unsigned char b : bytes) std::fprintf(stderr, " %02x", b);
+    for (char b : bytes) std::fprintf(stderr, " %02x", static_cast<unsigned char>(b));
     std::fprintf(stderr, "\n");
     std::abort();
 }
@@ -51,8 +51,8 @@ private:
 
 std::vector<int> feed(KeyDecoder& decoder, const std::string& bytes) {
     std::vector<int> codes;
-    for (unsigned char b : bytes) {
-        const int code = decoder.feed(b);
+    for (char b : bytes) {
+        const int code = decoder.feed(static_cast<unsigned char>(b));
         if (code == 0) continue;
         if (!is_key_code(code)) fail("a code the program does not read", bytes);
         codes.push_back(code);

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay,
                                            FuzzTarget{"program", kzr_fuzz_program},
                                            FuzzTarget{"keys", kzr_fuzz_keys},
                                            FuzzTarget{"script", kzr_fuzz_script}),
-                         [](const ::testing::TestParamInfo<FuzzTarget>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FuzzTarget>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 }  // namespace

@@ -47,6 +47,8 @@ struct ReadCase {
     FileKind kind;
 };
 
+std::ostream& operator<<(std::ostream& out, const ReadCase& c) { return out << c.name; }
+
 class OpenForReadingTest : public ::testing::TestWithParam<ReadCase> {
 protected:
     // The entry of the case's kind at dir/entry.
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OpenForReadingTest,
                                            ReadCase{"Directory", FileKind::directory},
                                            ReadCase{"Fifo", FileKind::fifo}, ReadCase{"Device", FileKind::device},
                                            ReadCase{"Missing", FileKind::missing}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::platform

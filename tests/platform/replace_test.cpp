@@ -52,6 +52,8 @@ struct Way {
     bool unnamed;
 };
 
+std::ostream& operator<<(std::ostream& out, const Way& way) { return out << way.name; }
+
 class ReplaceTest : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
@@ -122,13 +124,15 @@ TEST_P(ReplaceTest, WhateverStandsAtTheNameIsReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ReplaceTest, ::testing::Values(Way{"Unnamed", true}, Way{"Named", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct Interruption {
     const char* name;
     bool unnamed;
     int signal;
 };
+
+std::ostream& operator<<(std::ostream& out, const Interruption& c) { return out << c.name; }
 
 class InterruptedReplaceTest : public ::testing::TestWithParam<Interruption> {};
 
@@ -166,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplaceTest,
                                            Interruption{"NamedInterrupt", false, SIGINT},
                                            Interruption{"NamedQuit", false, SIGQUIT},
                                            Interruption{"NamedAlarm", false, SIGALRM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A signal that comes after the replacement ends as it would have without
 // it: the handlers are the ones from before.

@@ -28,6 +28,8 @@ struct RootCase {
     std::size_t root;
 };
 
+std::ostream& operator<<(std::ostream& out, const RootCase& c) { return out << c.name; }
+
 class RootLengthTest : public ::testing::TestWithParam<RootCase> {};
 
 TEST_P(RootLengthTest, NamesTheRoot) { EXPECT_EQ(root_length(GetParam().path), GetParam().root); }
@@ -44,13 +46,15 @@ INSTANTIATE_TEST_SUITE_P(Windows, RootLengthTest,
                                            RootCase{"LongDrivePath", "\\\\?\\d:\\bbs", 7},
                                            RootCase{"Relative", "bbs\\node1", 0},
                                            RootCase{"Empty", "", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct JoinCase {
     const char* name;
     const char* directory;
     const char* joined;
 };
+
+std::ostream& operator<<(std::ostream& out, const JoinCase& c) { return out << c.name; }
 
 class JoinTest : public ::testing::TestWithParam<JoinCase> {};
 
@@ -62,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, JoinTest,
                                            JoinCase{"EndingInASlash", "d:/bbs/", "d:/bbs/mwork"},
                                            JoinCase{"BareDriveStaysDriveRelative", "d:", "d:mwork"},
                                            JoinCase{"NoDirectory", "", "mwork"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(WindowsSeparators, BothSlashesSeparate) {
     EXPECT_TRUE(is_separator('\\'));

@@ -18,6 +18,8 @@ struct KeyCase {
     int code;
 };
 
+std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
+
 // Virtual keys and scan codes as a PC keyboard gives them.
 constexpr unsigned vk_tab = 0x09, vk_shift = 0x10, vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23,
                    vk_home = 0x24, vk_up = 0x26, vk_down = 0x28, vk_clear = 0x0C, vk_delete = 0x2E,
@@ -53,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftTab", {vk_tab, 0x0F, U'\t', true}, extended_key(key::back_tab)},
         KeyCase{"Tab", {vk_tab, 0x0F, U'\t', false}, '\t'},
         KeyCase{"ShiftAlone", {vk_shift, 0x2A, 0, true}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::screen

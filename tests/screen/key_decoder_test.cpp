@@ -125,7 +125,7 @@ const DecodeCase decode_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Decoding, ::testing::ValuesIn(decode_cases),
-                         [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<DecodeCase>& param_info) { return param_info.param.label; });
 
 // ------------------------------------------------ every row of the table
 
@@ -210,7 +210,7 @@ const RowCase table_rows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, TableRow, ::testing::ValuesIn(table_rows),
-                         [](const ::testing::TestParamInfo<RowCase>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<RowCase>& param_info) { return param_info.param.label; });
 
 // ------------------------------------------- the keypad left numeric
 
@@ -285,7 +285,9 @@ const EmulatorCase emulator_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Emulators, NumericKeypad, ::testing::ValuesIn(emulator_cases),
-                         [](const ::testing::TestParamInfo<EmulatorCase>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<EmulatorCase>& param_info) {
+                             return param_info.param.label;
+                         });
 
 // What each emulator sends (NumLock off, keypad in application mode) gives
 // one code for one key, whichever emulator sent it.

@@ -171,7 +171,7 @@ const LocaleCase locale_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Environments, LocaleRule, ::testing::ValuesIn(locale_cases),
-                         [](const ::testing::TestParamInfo<LocaleCase>& info) { return info.param.label; });
+                         [](const ::testing::TestParamInfo<LocaleCase>& param_info) { return param_info.param.label; });
 
 // The keypad's switch to application mode (ESC =) is left out; what sets
 // the cursor keys' mode stays.

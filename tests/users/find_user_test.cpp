@@ -144,7 +144,7 @@ TEST_P(FindWhateverTheCase, FindsTheSameUsersInTableOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, FindWhateverTheCase, ::testing::Values("smith", "SMITH", "sMiTh"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 TEST_F(FindUserTest, EnterAloneMatchesEveryUser) {
     enter(numbered_users(4));
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Searches, NoMatch,
                                                        "fAnn and Bob together<Enter>"},
                                            NoMatchCase{"EnterOnAnEmptyTable", {}, "f<Enter>"},
                                            NoMatchCase{"TextOnAnEmptyTable", {}, "fann<Enter>"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::users::test

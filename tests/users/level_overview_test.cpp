@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"SixteenBitExtremes",
                   {user("A", -1), user("B", -32768), user("C", 32767), user("D", 0)},
                   {"C", "D", "A", "B"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The exchange sort written out literally: record contents copied through
 // a spare block with copy_user_record.
@@ -285,7 +285,7 @@ TEST_F(LevelOverviewTest, TheFourteenthUserStartsAnotherPage) {
     const std::vector<std::string> second = text_rows(frames()[1]);
     EXPECT_EQ(second[3], "║                              Sort User                                       ║");
     EXPECT_EQ(second[5], "║    User 14                          : Sec Level -> 87                        ║");
-    for (int r = 6; r <= 18; ++r) EXPECT_EQ(second[r], empty_pager_row) << "row " << r;
+    for (std::size_t r = 6; r <= 18; ++r) EXPECT_EQ(second[r], empty_pager_row) << "row " << r;
     EXPECT_EQ(second[22], prompt_row);
     EXPECT_EQ(second[23], empty_cmd_row);
 }

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Report, ReportModeTest,
                                            ModeCase{"Group0640UnderUmask000", 0640, 000, 0640},
                                            ModeCase{"Open0666UnderUmask077", 0666, 077, 0666},
                                            ModeCase{"ReadOnly0444", 0444, 022, 0444}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Runs body as an ordinary account: directly when the tests do not run as
 // root, else in a child of uid and gid 65534, where permissions hold.

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Report, ReportNoticeKeyTest,
                                            KeyAfterNotice{"RightMovesTheBar", "k<Right>", false, 1},
                                            KeyAfterNotice{"AnOtherLetterChangesNothing", "kq", false, 0},
                                            KeyAfterNotice{"KTellsAgain", "kk<Down>", false, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kzr::users::test
