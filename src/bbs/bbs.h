@@ -110,6 +110,11 @@ void load_file_areas();
 // counted with the rest of its block zero-filled, at most slot_count records.
 void load_table(RecordTable& table, std::string_view dos_path);
 
+// The same from a source already open (bbs/byte_source.h): a file, or the
+// bytes of one in memory.
+class ByteSource;
+void load_table(RecordTable& table, ByteSource& file);
+
 // The three data files of mwork: the name the BBS gives each, its path,
 // composed by compose_paths, and its table. The area files are loaded only
 // when they are there (an empty list either way); users.dat always.
@@ -248,6 +253,8 @@ struct SystemDataRecord {
 };
 
 std::unique_ptr<SystemDataRecord> load_system_data();
+// The same from a source already open.
+std::unique_ptr<SystemDataRecord> load_system_data(ByteSource& file);
 
 // Empties every table: the start-up state, for the tests.
 void reset_bbs_state();

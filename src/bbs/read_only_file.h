@@ -3,26 +3,28 @@
 // or a device in place of a BBS file counts as missing and never blocks.
 #pragma once
 
+#include "bbs/byte_source.h"
+
 #include <cstddef>
 #include <string_view>
 
 namespace kzr::bbs {
 
-class ReadOnlyFile {
+class ReadOnlyFile final : public ByteSource {
 public:
     // Opens the file that host_path maps the DOS path to; is_open() tells
     // whether it is open.
     explicit ReadOnlyFile(std::string_view dos_path);
-    ~ReadOnlyFile();
+    ~ReadOnlyFile() override;
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const override { return fd_ >= 0; }
     // The file's length when it was opened.
-    long long size() const { return size_; }
+    long long size() const override { return size_; }
     // One operating-system read of up to length bytes, retried when a signal
     // interrupts it: the bytes read, 0 at end of file, negative on error.
-    long long read_some(unsigned char* buffer, std::size_t length);
+    long long read_some(unsigned char* buffer, std::size_t length) override;
 
 private:
     int fd_ = -1;

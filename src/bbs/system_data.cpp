@@ -25,8 +25,12 @@ std::int16_t SystemDataRecord::new_user_level() const {
 }
 
 std::unique_ptr<SystemDataRecord> load_system_data() {
-    auto data = std::make_unique<SystemDataRecord>();
     ReadOnlyFile file(node_dir + "\\sysdat1.dat");
+    return load_system_data(file);
+}
+
+std::unique_ptr<SystemDataRecord> load_system_data(ByteSource& file) {
+    auto data = std::make_unique<SystemDataRecord>();
     // Read until the block is full or the file ends, so that a read cut
     // short does not leave a level unknown that the file holds.
     while (file.is_open() && data->length < static_cast<int>(sizeof data->bytes)) {

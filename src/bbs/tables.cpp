@@ -23,9 +23,13 @@ void release_table(RecordTable& table) {
 }
 
 void load_table(RecordTable& table, std::string_view dos_path) {
+    ReadOnlyFile file(dos_path);
+    load_table(table, file);
+}
+
+void load_table(RecordTable& table, ByteSource& file) {
     release_table(table);
     table.left_out = 0;
-    ReadOnlyFile file(dos_path);
     if (!file.is_open()) return;
 
     // Whole records the table has no room for; a partial tail counts as one.

@@ -1,5 +1,6 @@
 // sysdat1.dat: the two levels, known only from bytes the file supplied.
 
+#include "bbs/byte_source.h"
 #include "bbs_fixture.h"
 
 namespace kzr::bbs {
@@ -25,20 +26,22 @@ TEST_F(SystemDataTest, LevelsKnownOnlyWhenBothTheirBytesWereRead) {
         // What lies past the first 256 bytes is never read.
         for (std::size_t i = 256; i < file.size(); ++i) file[i] = 0xEE;
         node.write("sysdat1.dat", file);
+        MemoryBytes bytes(file);
 
-        auto data = load_system_data();
-
-        ASSERT_TRUE(data);
-        EXPECT_EQ(data->length, c.read);
-        EXPECT_EQ(data->sysop_level_known(), c.sysop_known);
-        EXPECT_EQ(data->new_user_level_known(), c.new_user_known);
-        if (c.sysop_known) {
-            EXPECT_EQ(data->sysop_level(), 100);
+        // The file, and the same bytes in memory.
+        for (const auto& data : {load_system_data(), load_system_data(bytes)}) {
+            ASSERT_TRUE(data);
+            EXPECT_EQ(data->length, c.read);
+            EXPECT_EQ(data->sysop_level_known(), c.sysop_known);
+            EXPECT_EQ(data->new_user_level_known(), c.new_user_known);
+            if (c.sysop_known) {
+                EXPECT_EQ(data->sysop_level(), 100);
+            }
+            if (c.new_user_known) {
+                EXPECT_EQ(data->new_user_level(), 10);
+            }
+            for (int i = c.read; i < 256; ++i) ASSERT_EQ(data->bytes[i], 0) << "byte " << i;
         }
-        if (c.new_user_known) {
-            EXPECT_EQ(data->new_user_level(), 10);
-        }
-        for (int i = c.read; i < 256; ++i) ASSERT_EQ(data->bytes[i], 0) << "byte " << i;
     }
 }
 

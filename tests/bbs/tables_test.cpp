@@ -1,7 +1,8 @@
 // Loading a BBS file into its table: the record count a file's length
-// gives, the records byte for byte, the limit of each table, and what
-// counts as a missing file.
+// gives, the records byte for byte (from the file and from its bytes in
+// memory), the limit of each table, and what counts as a missing file.
 
+#include "bbs/byte_source.h"
 #include "bbs_fixture.h"
 #include "support/host_files.h"
 
@@ -61,6 +62,30 @@ Target target(Loader loader) {
 
 using LoadTest = BbsFileTest;
 
+// The table holds the case's records as the file gives them, and nothing
+// past them; released, it is empty.
+void expect_loaded(RecordTable& table, const LoadCase& c, const Bytes& file) {
+    ASSERT_EQ(table.count, c.count);
+    EXPECT_EQ(table.left_out, c.left_out);
+    const std::size_t size = static_cast<std::size_t>(table.block_size);
+    for (int i = 0; i < c.count; ++i) {
+        const unsigned char* record = table.record(i);
+        for (std::size_t b = 0; b < size; ++b) {
+            const std::size_t at = static_cast<std::size_t>(i) * size + b;
+            const unsigned char want = at < file.size() ? file[at] : 0;
+            if (record[b] != want) {
+                ADD_FAILURE() << "record " << i << " byte " << b << ": " << int(record[b]) << " for " << int(want);
+                break;
+            }
+        }
+    }
+    for (int i = c.count; i < table.slot_count; ++i) {
+        ASSERT_FALSE(table.slots[static_cast<std::size_t>(i)]) << "slot " << i;
+    }
+    release_table(table);
+    EXPECT_TRUE(table_is_empty(table));
+}
+
 TEST_F(LoadTest, FileLengthGivesTheRecordsByteForByte) {
     for (const LoadCase& c : load_cases) {
         SCOPED_TRACE(c.what);
@@ -69,27 +94,20 @@ TEST_F(LoadTest, FileLengthGivesTheRecordsByteForByte) {
         node.write(t.file, file);
 
         t.load();
+        expect_loaded(t.table, c, file);
+    }
+}
 
-        ASSERT_EQ(t.table.count, c.count);
-        EXPECT_EQ(t.table.left_out, c.left_out);
-        const std::size_t size = static_cast<std::size_t>(t.table.block_size);
-        for (int i = 0; i < c.count; ++i) {
-            const unsigned char* record = t.table.record(i);
-            for (std::size_t b = 0; b < size; ++b) {
-                const std::size_t at = static_cast<std::size_t>(i) * size + b;
-                const unsigned char want = at < file.size() ? file[at] : 0;
-                if (record[b] != want) {
-                    ADD_FAILURE() << "record " << i << " byte " << b << ": " << int(record[b]) << " for " << int(want);
-                    break;
-                }
-            }
-        }
-        for (int i = c.count; i < t.table.slot_count; ++i) {
-            ASSERT_FALSE(t.table.slots[static_cast<std::size_t>(i)]) << "slot " << i;
-        }
+// The same bytes in memory load as the file does.
+TEST_F(LoadTest, BytesInMemoryLoadAsTheirFile) {
+    for (const LoadCase& c : load_cases) {
+        SCOPED_TRACE(c.what);
+        RecordTable& table = target(c.loader).table;
+        const Bytes file = patterned(c.file_length);
+        MemoryBytes bytes(file);
 
-        release_table(t.table);
-        EXPECT_TRUE(table_is_empty(t.table));
+        load_table(table, bytes);
+        expect_loaded(table, c, file);
     }
 }
 

@@ -1,16 +1,23 @@
-// The loaders and the record decoders on arbitrary bytes: the input becomes
-// every BBS file of the scratch node at once (users.dat, mconf.dat,
-// farea.dat, the access files of one area, sysdat1.dat), each is loaded
-// with the program's own loaders, every field of every record is decoded,
-// and every table is released again.
+// The loaders and the record decoders on arbitrary bytes: the input is
+// loaded as every BBS file at once (users.dat, mconf.dat, farea.dat, the
+// access files of one area, sysdat1.dat) with the program's own loaders,
+// every field of every record is decoded, and every table is released
+// again.
 //
-// The first input byte also picks the area whose access files are written
-// (M0001.lmr for 0, ...); its top bit spells the names in capitals, as a
-// node directory copied from DOS has them.
+// Each input is loaded from memory, through the same loading and decoding
+// the files go through. An input whose length is a multiple of
+// through_files_every is also written as every file of the scratch node and
+// loaded by path, as the screens load them; that reaches the paths, the
+// lookup of names in either case and the access loaders' second load of
+// users.dat, at the cost of the file system's time. Its first byte then
+// picks the area whose access files are written (M0001.lmr for 0, ...),
+// and its top bit spells the names in capitals, as a node directory copied
+// from DOS has them.
 
 #include "fuzz_node.h"
 
 #include "bbs/bbs.h"
+#include "bbs/byte_source.h"
 
 #include <array>
 #include <cstring>
@@ -105,33 +112,39 @@ void check_released(const bbs::RecordTable& table) {
         if (table.record(i)) fail("a released table still holds a block");
 }
 
-template <typename Decode>
-void load_check_release(bbs::RecordTable& table, void (*load)(), const fuzz::Bytes& file, Decode decode_record) {
-    load();
+using Decoder = void (*)(const unsigned char* record);
+
+void decode_user(const unsigned char* record) {
+    for (const bbs::Field& field : user_fields) decode(record, field);
+    decode_words(record);
+}
+
+void decode_conference(const unsigned char* record) {
+    decode(record, bbs::conference_field::marked);
+    decode(record, bbs::conference_field::name);
+}
+
+void decode_file_area(const unsigned char* record) {
+    decode(record, bbs::file_area_field::marked);
+    decode(record, bbs::file_area_field::name);
+}
+
+void decode_access(const unsigned char* entry) {
+    const bool flagged = bbs::access_flagged(entry);
+    if (flagged != (little_endian(entry, 2, true) == 1)) fail("access_flagged disagrees with access_flag");
+    sink = sink + (flagged ? 1u : 0u);
+}
+
+// The table as a load of the file left it, every record decoded, then
+// released.
+void check_decode_release(bbs::RecordTable& table, const fuzz::Bytes& file, Decoder decode_record) {
     check_table(table, file);
     for (int i = 0; i < table.count; ++i) decode_record(table.record(i));
     bbs::release_table(table);
     check_released(table);
 }
 
-void check_access(bbs::RecordTable& access, void (*load)(std::int16_t), std::int16_t index, const fuzz::Bytes& file) {
-    load(index);
-    check_table(access, file);
-    check_table(bbs::user_table, file);  // the access loaders load users.dat too
-    for (int i = 0; i < access.count; ++i) {
-        const unsigned char* entry = access.record(i);
-        const bool flagged = bbs::access_flagged(entry);
-        if (flagged != (little_endian(entry, 2, true) == 1)) fail("access_flagged disagrees with access_flag");
-        sink = sink + (flagged ? 1u : 0u);
-    }
-    bbs::release_table(access);
-    bbs::release_table(bbs::user_table);
-    check_released(access);
-    check_released(bbs::user_table);
-}
-
-void check_system_data(const fuzz::Bytes& file) {
-    const std::unique_ptr<bbs::SystemDataRecord> data = bbs::load_system_data();
+void check_system_data(const std::unique_ptr<bbs::SystemDataRecord>& data, const fuzz::Bytes& file) {
     const std::size_t expected = std::min<std::size_t>(file.size(), sizeof data->bytes);
     if (data->length != static_cast<int>(expected)) fail("sysdat1.dat read to the wrong length");
     if (expected > 0 && std::memcmp(data->bytes, file.data(), expected) != 0) fail("sysdat1.dat read wrong");
@@ -148,14 +161,38 @@ void check_system_data(const fuzz::Bytes& file) {
         fail("the new-user level misread");
 }
 
-}  // namespace
+struct Loaded {
+    bbs::RecordTable& table;
+    Decoder decode_record;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+void from_memory(const fuzz::Bytes& file) {
+    for (const Loaded& loaded : {Loaded{bbs::user_table, decode_user}, Loaded{bbs::conference_table, decode_conference},
+                                 Loaded{bbs::file_area_table, decode_file_area},
+                                 Loaded{bbs::conference_access_table, decode_access},
+                                 Loaded{bbs::file_area_access_table, decode_access}}) {
+        bbs::MemoryBytes bytes(file);
+        bbs::load_table(loaded.table, bytes);
+        check_decode_release(loaded.table, file, loaded.decode_record);
+    }
+    bbs::MemoryBytes bytes(file);
+    check_system_data(bbs::load_system_data(bytes), file);
+}
+
+// The access loaders load users.dat after their own file.
+void check_access(bbs::RecordTable& access, void (*load)(std::int16_t), std::int16_t index, const fuzz::Bytes& file) {
+    load(index);
+    check_table(bbs::user_table, file);
+    check_decode_release(access, file, decode_access);
+    bbs::release_table(bbs::user_table);
+    check_released(bbs::user_table);
+}
+
+void through_files(const fuzz::Bytes& file) {
     const fuzz::ScratchNode& node = fuzz::scratch_node();
-    const fuzz::Bytes file(data, data + size);
-    const std::uint8_t first = size > 0 ? data[0] : 0;
+    const std::uint8_t first = file.empty() ? 0 : file[0];
     const bool upper = (first & 0x80) != 0;
-    const std::int16_t index = static_cast<std::int16_t>(first & 0x7F);
+    const auto index = static_cast<std::int16_t>(first & 0x7F);
 
     node.clear();
     for (const char* name : {"mwork/users.dat", "mwork/mconf.dat", "mwork/farea.dat", "sysdat1.dat"})
@@ -163,27 +200,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     node.write(fuzz::node_file("mwork/" + bbs::access_file_name('M', index, ".lmr"), upper), file);
     node.write(fuzz::node_file("mwork/" + bbs::access_file_name('F', index, ".usr"), upper), file);
 
-    bbs::reset_bbs_state();
     bbs::compose_paths(node.path());
     for (const std::string* path : {&bbs::users_path, &bbs::conferences_path, &bbs::file_areas_path})
         if (!bbs::file_exists(*path)) fail("file_exists misses a file that is there");
 
-    load_check_release(bbs::user_table, bbs::load_users, file, [](const unsigned char* r) {
-        for (const bbs::Field& field : user_fields) decode(r, field);
-        decode_words(r);
-    });
-    load_check_release(bbs::conference_table, bbs::load_conferences, file, [](const unsigned char* r) {
-        decode(r, bbs::conference_field::marked);
-        decode(r, bbs::conference_field::name);
-    });
-    load_check_release(bbs::file_area_table, bbs::load_file_areas, file, [](const unsigned char* r) {
-        decode(r, bbs::file_area_field::marked);
-        decode(r, bbs::file_area_field::name);
-    });
+    bbs::load_users();
+    check_decode_release(bbs::user_table, file, decode_user);
+    bbs::load_conferences();
+    check_decode_release(bbs::conference_table, file, decode_conference);
+    bbs::load_file_areas();
+    check_decode_release(bbs::file_area_table, file, decode_file_area);
     check_access(bbs::conference_access_table, bbs::load_conference_access, index, file);
     check_access(bbs::file_area_access_table, bbs::load_file_area_access, index, file);
-    check_system_data(file);
+    check_system_data(bbs::load_system_data(), file);
+}
 
+// Writing and reading the six files costs several times what loading from
+// memory does, so only an input whose length is a multiple of this goes
+// through them.
+constexpr std::size_t through_files_every = 16;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzz::Bytes file(data, data + size);
+    bbs::reset_bbs_state();
+    from_memory(file);
+    if (size % through_files_every == 0) through_files(file);
     bbs::reset_bbs_state();
     return 0;
 }

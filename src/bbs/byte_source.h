@@ -1,0 +1,51 @@
+// What the loaders read a BBS file's bytes through: the open file itself
+// (ReadOnlyFile), or bytes already in memory, so that one loading and
+// decoding serves both and the loaders can be driven without a file.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <span>
+
+namespace kzr::bbs {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // False when there is nothing to read: a file that could not be opened.
+    virtual bool is_open() const = 0;
+    // The length in bytes when it was opened.
+    virtual long long size() const = 0;
+    // Up to length bytes from where the last read ended: the bytes read, 0 at
+    // the end, negative on error.
+    virtual long long read_some(unsigned char* buffer, std::size_t length) = 0;
+
+protected:
+    ByteSource() = default;
+    ByteSource(const ByteSource&) = default;
+    ByteSource& operator=(const ByteSource&) = default;
+};
+
+// Bytes in memory, read as a file of those bytes would be; the bytes must
+// outlive it.
+class MemoryBytes final : public ByteSource {
+public:
+    explicit MemoryBytes(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+
+    bool is_open() const override { return true; }
+    long long size() const override { return static_cast<long long>(bytes_.size()); }
+    long long read_some(unsigned char* buffer, std::size_t length) override {
+        const std::size_t count = std::min(length, bytes_.size() - position_);
+        if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
+        position_ += count;
+        return static_cast<long long>(count);
+    }
+
+private:
+    std::span<const unsigned char> bytes_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace kzr::bbs
