@@ -20,8 +20,9 @@ packages_of() {
     # Building and starting the program.
     run) echo cmake g++ make libncurses-dev nlohmann-json3-dev ;;
     # The test suite; GoogleTest is built from its sources when the
-    # library (libgtest-dev) is not installed.
-    test) echo "$(packages_of run) tmux ncurses-term googletest" ;;
+    # library (libgtest-dev) is not installed, and strace counts the
+    # program's writes to the terminal.
+    test) echo "$(packages_of run) tmux ncurses-term googletest strace" ;;
     # The suite built with clang.
     clang) echo clang ;;
     bench) echo "$(packages_of run) libbenchmark-dev" ;;

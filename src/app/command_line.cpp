@@ -220,8 +220,8 @@ int run_without_terminal(const CommandLine& line) {
         std::fputs(version_text, stdout);
         return stdio_status();
     case Mode::error:
-        tell("kzr: " + line.error);
-        if (line.point_to_help) tell("Try 'kzr --help' for more information.");
+        say_on_stderr("kzr: " + line.error);
+        if (line.point_to_help) say_on_stderr("Try 'kzr --help' for more information.");
         return command_line_error_status;
     default: break;
     }

@@ -163,25 +163,35 @@ void csv_text(Stream& out, std::string_view text) {
     out.put('"');
 }
 
+// A stream whose bytes go to a text in memory.
+Stream stream_into(std::string& text) {
+    return Stream([&text](std::string_view bytes) {
+        text += bytes;
+        return 0;
+    });
+}
+
+// A column's name as JSON puts it before each cell: "name":
+std::string json_key(std::string_view name) {
+    std::string key;
+    Stream out = stream_into(key);
+    json_text(out, name);
+    out.put(':');
+    out.finish();
+    return key;
+}
+
 // A row as the format writes it, one cell after the other.
 class Rows {
 public:
     Rows(Stream& out, ExportFormat format, const std::vector<std::string_view>& columns)
         : out_(out), json_(format == ExportFormat::json) {
-        for (const std::string_view name : columns) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
             if (json_) {
-                Stream key([this](std::string_view text) {
-                    keys_.back() += text;
-                    return 0;
-                });
-                keys_.emplace_back();
-                json_text(key, name);
-                key.put(':');
-                key.finish();
+                keys_.push_back(json_key(columns[i]));
             } else {
-                if (!keys_.empty()) out_.put(',');
-                keys_.emplace_back();
-                csv_text(out_, name);
+                if (i > 0) out_.put(',');
+                csv_text(out_, columns[i]);
             }
         }
         out_.put(json_ ? "[" : "\n");
@@ -243,7 +253,7 @@ private:
 
     Stream& out_;
     bool json_;
-    std::vector<std::string> keys_;  // for JSON: each column's "name":
+    std::vector<std::string> keys_;  // for JSON: each column's json_key
     std::size_t cell_ = 0;
     int rows_ = 0;
 };
@@ -449,10 +459,7 @@ Export export_records(ExportKind kind, ExportFormat format) {
     const Loaded loaded(kind, result.notices);
     result.main_file_read = loaded.main_file_read;
     if (!loaded.main_file_read) return result;
-    Stream out([&](std::string_view text) {
-        result.text += text;
-        return 0;
-    });
+    Stream out = stream_into(result.text);
     loaded.write(out, format, result.notices);
     out.finish();
     return result;
@@ -461,7 +468,7 @@ Export export_records(ExportKind kind, ExportFormat format) {
 int run_export(ExportKind kind, ExportFormat format, const std::optional<std::string>& output) {
     std::vector<std::string> notices;
     const Loaded loaded(kind, notices);
-    for (const std::string& line : notices) tell(line);
+    for (const std::string& line : notices) say_on_stderr(line);
     if (!loaded.main_file_read) return 1;
     notices.clear();
 
@@ -478,7 +485,7 @@ int run_export(ExportKind kind, ExportFormat format, const std::optional<std::st
     } else {
         error = platform::write_output_file(*output, write_to);
     }
-    for (const std::string& line : notices) tell(line);
+    for (const std::string& line : notices) say_on_stderr(line);
     return output_status(outcome_of(error), to_standard_output ? std::string("standard output") : *output);
 }
 

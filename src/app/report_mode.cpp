@@ -21,12 +21,12 @@ int run_report(const std::optional<std::string>& output) {
     // users would take the place of the last good one, and nobody sees an
     // empty list to ask why.
     if (!bbs::ReadOnlyFile(bbs::users_path).is_open()) {
-        tell(unreadable_notice(bbs::users_data, "no report written"));
+        say_on_stderr(unreadable_notice(bbs::users_data, "no report written"));
         return 1;
     }
     bbs::load_users();
     if (const std::string notice = left_out_notice(bbs::users_data, "the report holds"); !notice.empty())
-        tell(notice);
+        say_on_stderr(notice);
 
     if (output && *output == "-") {
         platform::set_binary_mode(platform::standard_output);

@@ -15,7 +15,7 @@ WriteOutcome outcome_of(int error) {
     return {error == EPIPE ? WriteEnd::closed : WriteEnd::failed, error};
 }
 
-void tell(std::string_view line) {
+void say_on_stderr(std::string_view line) {
     std::string text(line);
     text += '\n';
     // Standard error is the last resort: a failure there has nowhere to go.
@@ -27,7 +27,7 @@ int output_status(const WriteOutcome& outcome, std::string_view what) {
     // A FIFO with no reader is not waited for.
     const std::string reason =
         outcome.error == ENXIO ? "no reader on the other end (not waited for)" : platform::error_text(outcome.error);
-    tell("kzr: " + std::string(what) + ": " + reason);
+    say_on_stderr("kzr: " + std::string(what) + ": " + reason);
     return 1;
 }
 

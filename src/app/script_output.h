@@ -26,6 +26,6 @@ WriteOutcome outcome_of(int error);
 int output_status(const WriteOutcome& outcome, std::string_view what);
 
 // Writes a whole line to standard error ("kzr: " is not added).
-void tell(std::string_view line);
+void say_on_stderr(std::string_view line);
 
 }  // namespace kzr::app

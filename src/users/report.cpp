@@ -89,11 +89,11 @@ private:
 // The user's number, index + 1; an empty line follows its line.
 struct Number {};
 // Eight asterisks, whatever the stored password.
-struct Mask {};
+struct HiddenPassword {};
 // A Field is written as stored: a text as it is, a 16-bit field (code
 // fields included) as a signed 16-bit decimal, a 32-bit one in full. A
 // CodeField writes the whole line its value gives, or none.
-using ReportValue = std::variant<Number, Mask, bbs::Field, CodeField>;
+using ReportValue = std::variant<Number, HiddenPassword, bbs::Field, CodeField>;
 
 struct ReportLine {
     const char* label;  // nullptr for a code line, which is its own text
@@ -106,7 +106,7 @@ struct ReportLine {
 const auto report_lines = std::to_array<ReportLine>({
     {"                             USER : ", Number{}},
     {"Name            : ", uf::name},
-    {"Pwd             : ", Mask{}},
+    {"Pwd             : ", HiddenPassword{}},
     {"City            : ", uf::city},
     {"Tel             : ", uf::phone},
     {"Birth           : ", uf::birth_date},
@@ -173,7 +173,7 @@ void put_user(ReportStream& out, int index, const unsigned char* record) {
         if (std::holds_alternative<Number>(line.value)) {
             out.put_number(index + 1);
             out.end_line();
-        } else if (std::holds_alternative<Mask>(line.value)) {
+        } else if (std::holds_alternative<HiddenPassword>(line.value)) {
             out.put("********");
         } else {
             put_field(out, record, std::get<bbs::Field>(line.value));
