@@ -78,6 +78,7 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, Options options) : options_
     size.ws_row = static_cast<unsigned short>(options_.rows);
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
         throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    tcgetattr(slave_, &modes_at_start_);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 

@@ -79,9 +79,12 @@ public:
     void start_output();
     // True while the program sleeps in a write call.
     bool sleeps_in_write() const;
-    // The terminal's modes as they stand (those before the program started,
-    // until it changes them); once it has ended, as it left them.
+    // The terminal's modes as they stand; once the program has ended, as it
+    // left them.
     struct termios modes() const;
+    // The modes the terminal had before the program started: read after the
+    // fork, they could already hold part of the program's own changes.
+    const struct termios& modes_at_start() const { return modes_at_start_; }
 
     // Everything the program wrote so far.
     const std::string& output() const { return output_; }
@@ -108,6 +111,7 @@ private:
     long reads_base_ = 0;         // bytes the program had read at the last settle
     long pending_sent_ = 0;       // bytes sent since then
     bool timed_out_ = false;
+    struct termios modes_at_start_ {};
     struct termios modes_at_end_ {};
     pid_t tracer_ = -1;
     std::string trace_file_;

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Terms, OneWrite, ::testing::Values("xterm-256color", "s
 // to press: flow control is off while the program runs, and on again after.
 TEST(FlowControl, OffWhileTheProgramRunsAndBackAfter) {
     PtyRun run({KZR_BINARY, KZR_SAMPLE_NODE});
-    const struct termios before = run.modes();
+    const struct termios before = run.modes_at_start();
     ASSERT_TRUE(before.c_iflag & IXON) << "the terminal starts without flow control";
     run.settle();
     EXPECT_FALSE(run.modes().c_iflag & IXON);
@@ -125,7 +125,7 @@ class StoppedOutput : public ::testing::TestWithParam<StallCase> {};
 
 TEST_P(StoppedOutput, AQuitSignalEndsTheProgramWithinASecond) {
     PtyRun run({KZR_BINARY, KZR_SAMPLE_NODE});
-    const struct termios before = run.modes();
+    const struct termios before = run.modes_at_start();
     run.settle();
     ASSERT_FALSE(run.timed_out());
     run.stop_output();
