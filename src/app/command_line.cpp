@@ -1,7 +1,8 @@
-// The command line, parsed with getopt_long: the options and script modes
-// first, then the operands. Without options the screens' own command line
-// holds: the node directory and an optional second argument, "/m" in either
-// case meaning monochrome bars, any other count the usage text.
+// The command line. When its first argument is the node directory, it is
+// the screens' own: an optional second argument, "/m" in either case meaning
+// monochrome bars and anything else, a dash or not, ignored; any other count
+// is the usage text. When it starts with an option, getopt_long reads the
+// options and script modes wherever they stand, then the operands.
 
 #include "app/command_line.h"
 
@@ -62,7 +63,9 @@ const char help_text[] =
     "  -h, --help               this help\n"
     "  -V, --version            the version\n"
     "\n"
-    "A node directory whose name begins with \"-\" is given as ./-name.\n"
+    "Options are read only when the command line begins with one; after a\n"
+    "node directory given first, a second argument other than /m changes\n"
+    "nothing. A node directory whose name begins with \"-\" is ./-name.\n"
     "Exit status: 0 done; 1 a wrong command line, a main file that cannot be\n"
     "read, or a report or output not written; 2 the screens without a\n"
     "terminal; 3 --check found no readable users.dat; 128 + N ended by signal\n"
@@ -113,7 +116,28 @@ const char version_text[] =
 
 }  // namespace
 
+namespace {
+
+// After the node directory nothing is an option: a second argument that
+// looks like one is still a second argument, and changes nothing.
+CommandLine parse_screens_line(int argc, char** argv) {
+    CommandLine line;
+    if (argc != 2 && argc != 3) {
+        line.mode = Mode::usage;
+        return line;
+    }
+    if (*argv[1] == '\0') return failed(empty_node_directory, false);
+    line.node_directory = argv[1];
+    line.mono = argc == 3 && is_mono_option(argv[2]);
+    return line;
+}
+
+bool starts_with_option(int argc, char** argv) { return argc >= 2 && argv[1][0] == '-' && argv[1][1] != '\0'; }
+
+}  // namespace
+
 CommandLine parse_command_line(int argc, char** argv) {
+    if (argc >= 2 && !starts_with_option(argc, argv)) return parse_screens_line(argc, argv);
     CommandLine line;
     bool help = false;
     bool version = false;

@@ -47,7 +47,7 @@ TEST(Completion, OffersTheWordsOfExportAndFormat) {
     EXPECT_EQ(completions({"kzr", "--export", ""}), kinds);
     EXPECT_EQ(completions({"kzr", "--export", "="}), kinds);
     EXPECT_EQ(completions({"kzr", "--export", "=", "fi"}), std::set<std::string>{"file-areas"});
-    EXPECT_EQ(completions({"kzr", "NODE", "--format", ""}), (std::set<std::string>{"json", "csv"}));
+    EXPECT_EQ(completions({"kzr", "--export", "users", "NODE", "--format", ""}), (std::set<std::string>{"json", "csv"}));
 }
 
 // After the node directory the one word left is /m, and only for the
@@ -59,6 +59,8 @@ TEST(Completion, OffersMonoAfterTheNodeDirectory) {
     EXPECT_EQ(completions({"kzr", "-m", "NODE", ""}), mono);
     EXPECT_EQ(completions({"kzr", "--format", "csv", "NODE", ""}), mono);
     EXPECT_EQ(completions({"kzr", "NODE", "/x"}), std::set<std::string>{});
+    EXPECT_EQ(completions({"kzr", "NODE", "-"}), std::set<std::string>{}) << "no option after a first node";
+    EXPECT_EQ(completions({"kzr", "NODE", "/m", ""}), std::set<std::string>{});
     EXPECT_EQ(completions({"kzr", "--check", "NODE", ""}), std::set<std::string>{});
     EXPECT_EQ(completions({"kzr", "--export", "users", "NODE", ""}), std::set<std::string>{});
     const std::set<std::string> first = completions({"kzr", "/"});
