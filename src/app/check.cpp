@@ -151,8 +151,8 @@ void add_level(std::string& out, const char* label, bool known, int value, bbs::
     if (known)
         add(out, "  " + std::string(label) + ": " + std::to_string(value));
     else
-        add(out, "  " + std::string(label) + ": not given (bytes " + std::to_string(field.offset) + " and " +
-                     std::to_string(field.offset + 1) + " were not read)");
+        add(out, "  " + std::string(label) + ": not given (offsets " + std::to_string(field.offset) + " and " +
+                     std::to_string(field.offset + 1) + " were not both read)");
 }
 
 void add_system_data(std::string& out) {

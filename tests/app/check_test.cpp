@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "  M0001.lmr: not a regular file: @/mwork/M0001.lmr is a directory, read as missing"}},
         CheckCase{"NoSysdat", users, true,
                   {"sysdat1.dat: missing (no @/sysdat1.dat in any case of its letters)",
-                   "  sysop level: not given (bytes 111 and 112 were not read)",
-                   "  new-user level: not given (bytes 113 and 114 were not read)"}},
+                   "  sysop level: not given (offsets 111 and 112 were not both read)",
+                   "  new-user level: not given (offsets 113 and 114 were not both read)"}},
         CheckCase{"SysdatWithTheSysopLevelOnly",
                   [](const NodeDir& n) {
                       users(n);
@@ -149,7 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true,
                   {"  113 bytes, of which the first 113 were read", "  sysop level: 90",
-                   "  new-user level: not given (bytes 113 and 114 were not read)"}},
+                   "  new-user level: not given (offsets 113 and 114 were not both read)"}},
+        CheckCase{"SysdatEndingInsideTheNewUserLevel",
+                  [](const NodeDir& n) {
+                      users(n);
+                      n.write_system_data(90, 5, 114);
+                  },
+                  true,
+                  {"  114 bytes, of which the first 114 were read", "  sysop level: 90",
+                   "  new-user level: not given (offsets 113 and 114 were not both read)"}},
         CheckCase{"LongSysdat",
                   [](const NodeDir& n) {
                       users(n);
