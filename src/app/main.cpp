@@ -10,9 +10,20 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    const kzr::app::CommandLine line = kzr::app::parse_command_line(argc, argv);
+    // The arguments as UTF-8, the encoding the platform takes paths in,
+    // whatever encoding the host's runtime gave main; the parse reorders
+    // the pointers, so they are its own, ended by a null one as argv is.
+    std::vector<std::string> arguments = kzr::platform::command_line_arguments(argc, argv);
+    std::vector<char*> pointers;
+    pointers.reserve(arguments.size() + 1);
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const kzr::app::CommandLine line =
+        kzr::app::parse_command_line(static_cast<int>(arguments.size()), pointers.data());
     if (line.mode != kzr::app::Mode::screens) return kzr::app::run_without_terminal(line);
     using kzr::platform::is_terminal;
     if (!is_terminal(kzr::platform::standard_input) || !is_terminal(kzr::platform::standard_output)) {

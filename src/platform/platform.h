@@ -1,6 +1,7 @@
-// What the program asks of its host, as plain functions: paths and their
-// syntax, a folder's entries, reading a file, replacing a file safely,
-// writing a buffer, and whether a descriptor is a terminal.
+// What the program asks of its host, as plain functions: the command
+// line's arguments, paths and their syntax, a folder's entries, reading a
+// file, replacing a file safely, writing a buffer, and whether a
+// descriptor is a terminal.
 //
 // Descriptors are the host's small integers (0, 1 and 2 the standard
 // streams), paths are UTF-8 texts in the host's own syntax, and an error is
@@ -13,12 +14,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kzr::platform {
 
 constexpr int standard_input = 0;
 constexpr int standard_output = 1;
 constexpr int standard_error = 2;
+
+// --------------------------------------------------------- the command line
+
+// The program's arguments, the program's own name first, as UTF-8 texts,
+// the encoding every path here is taken in. A host whose runtime hands
+// main its arguments in another encoding reads them again from the host's
+// own form; where that cannot be had, argv is taken as it is.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // ---------------------------------------------------------------- paths
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kzr::testing {
@@ -225,6 +226,105 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineCheckTest,
                                            CheckCase{"NodeWithoutUsers", "/mwork", "\\mwork"},
                                            CheckCase{"MissingNode", "/gone", "\\gone"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ------------------------------------------------------------ names outside ASCII
+
+// A node folder named with letters outside ASCII, one of them outside
+// Latin-1 and so outside every ANSI code page a runtime might hand main its
+// arguments in: the Windows program reads the folder, and writes its
+// messages, as the Unix program does.
+const std::string wide_name = "Donn\u00e9es-\u00f6-\u03a9";
+
+// An argument of the table: "{node}" at its start is the node folder in the
+// host's syntax, and the rest of the path takes the host's separator.
+std::string host_argument(const std::string& argument, const std::string& node, char separator) {
+    const std::string mark = "{node}";
+    if (argument.rfind(mark, 0) != 0) return argument;
+    std::string rest = argument.substr(mark.size());
+    std::replace(rest.begin(), rest.end(), '/', separator);
+    return node + rest;
+}
+
+// The Unix program's text as the Windows program writes it: each path in
+// the node folder named with the folder's DOS path and backslashes.
+std::string in_windows_syntax(std::string text, const std::string& unix_node, const std::string& dos_node) {
+    for (std::size_t at = text.find(unix_node); at != std::string::npos; at = text.find(unix_node, at)) {
+        text.replace(at, unix_node.size(), dos_node);
+        at += dos_node.size();
+        for (; at < text.size() && std::string_view(" \n,):").find(text[at]) == std::string_view::npos; ++at)
+            if (text[at] == '/') text[at] = '\\';
+    }
+    return text;
+}
+
+class WineWideNameTest : public WineTest {
+protected:
+    void SetUp() override {
+        WineTest::SetUp();
+        if (HasFatalFailure()) return;
+        fs::copy(KZR_SAMPLE_NODE, unix_node, fs::copy_options::recursive);
+    }
+    // Wine reads the Unix command line as UTF-8, whatever the caller's locale.
+    ProcessResult windows_in_utf8(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"env", "LC_ALL=C.UTF-8"});
+        args.insert(args.begin() + 2, {"wine", exe});
+        return run_process(args);
+    }
+
+    const std::string unix_node = node.file(wide_name);
+    const std::string dos_node = dos_path(unix_node);
+};
+
+struct WideNameCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+std::ostream& operator<<(std::ostream& out, const WideNameCase& c) { return out << c.name; }
+
+class WineWideNameScriptTest : public WineWideNameTest, public ::testing::WithParamInterface<WideNameCase> {};
+
+TEST_P(WineWideNameScriptTest, WritesTheUnixProgramsTexts) {
+    std::vector<std::string> unix_args;
+    std::vector<std::string> windows_args;
+    for (const std::string& argument : GetParam().args) {
+        unix_args.push_back(host_argument(argument, unix_node, '/'));
+        windows_args.push_back(host_argument(argument, dos_node, '\\'));
+    }
+    const ProcessResult expected = unix_program(unix_args);
+    const ProcessResult got = windows_in_utf8(windows_args);
+    EXPECT_EQ(got.status, expected.status) << got.err;
+    EXPECT_EQ(got.out, in_windows_syntax(expected.out, unix_node, dos_node));
+    EXPECT_EQ(got.err, in_windows_syntax(expected.err, unix_node, dos_node));
+    EXPECT_FALSE(expected.out.empty() && expected.err.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WineWideNameScriptTest,
+    ::testing::Values(WideNameCase{"Check", {"--check", "{node}"}},
+                      WideNameCase{"CheckOfAMissingFolder", {"--check", "{node}/absent-\u00e9"}},
+                      WideNameCase{"ExportUsers", {"--export", "users", "{node}"}},
+                      WideNameCase{"ExportFromAMissingFolder", {"--export", "users", "{node}/absent-\u00e9"}},
+                      WideNameCase{"ReportIntoAMissingFolder",
+                                   {"--report", "{node}", "-o", "{node}/absent-\u00e9/r.txt"}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The report written to a file named outside ASCII: that name, no other,
+// holds the Unix program's report.
+TEST_F(WineWideNameTest, TheReportGoesToTheFileNamed) {
+    const std::string report_name = "Rapport-\u00e9-\u00f6-\u03a9.txt";
+    const std::string report = node.file(report_name);
+    ASSERT_EQ(unix_program({"--report", unix_node, "-o", report}).status, 0);
+    const writer::Bytes expected = writer::read_file(report);
+    fs::remove(report);
+    const ProcessResult got = windows_in_utf8({"--report", dos_node, "-o", dos_path(report)});
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(writer::read_file(report), expected);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(node.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{wide_name, report_name, "mwork", "sysdat1.dat"}));
+}
 
 }  // namespace
 }  // namespace kzr::testing

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kzr::platform {
 namespace {
@@ -29,6 +30,17 @@ TEST(PosixPaths, SyntaxAnsweredByTheSeam) {
     EXPECT_EQ(join("/srv", "bbs"), "/srv/bbs");
     EXPECT_EQ(join("/", "srv"), "/srv");
     EXPECT_EQ(join("", "bbs"), "bbs");
+}
+
+// A POSIX file name is bytes: the arguments are argv's as they are, one in
+// Latin-1 (not UTF-8) too, so that it still names the file it named.
+TEST(PosixCommandLine, ArgumentsAreArgvsBytes) {
+    const std::vector<std::string> given = {"kzr", "--check", "/srv/bbs/Donn\xe9" "es", ""};
+    std::vector<std::string> texts = given;
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(command_line_arguments(static_cast<int>(given.size()), argv.data()), given);
 }
 
 TEST(PosixPaths, FindsANameIgnoringCaseTheFirstInByteOrder) {
