@@ -114,10 +114,6 @@ const char version_text[] =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-}  // namespace
-
-namespace {
-
 // After the node directory nothing is an option: a second argument that
 // looks like one is still a second argument, and changes nothing.
 CommandLine parse_screens_line(int argc, char** argv) {
@@ -132,12 +128,13 @@ CommandLine parse_screens_line(int argc, char** argv) {
     return line;
 }
 
-bool starts_with_option(int argc, char** argv) { return argc >= 2 && argv[1][0] == '-' && argv[1][1] != '\0'; }
+// "-" alone is an operand, as getopt takes it.
+bool is_option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
 
 }  // namespace
 
 CommandLine parse_command_line(int argc, char** argv) {
-    if (argc >= 2 && !starts_with_option(argc, argv)) return parse_screens_line(argc, argv);
+    if (argc >= 2 && !is_option(argv[1])) return parse_screens_line(argc, argv);
     CommandLine line;
     bool help = false;
     bool version = false;
