@@ -27,8 +27,8 @@ protected:
 };
 
 // The records of an RFC 4180 text: fields split at commas, quoted fields
-// with their doubled quotes undone, records ended by CR LF. Fails the test
-// on a bare LF, a quote inside an unquoted field or an unclosed quote.
+// with their doubled quotes undone, records ended by LF. Fails the test
+// on a CR, a quote inside an unquoted field or an unclosed quote.
 inline std::vector<std::vector<std::string>> read_csv(std::string_view text) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> row;
