@@ -9,19 +9,16 @@
 
 #include "app/export.h"
 
+#include "app/export_document.h"
 #include "app/script_output.h"
 #include "app/script_tables.h"
 #include "bbs/bbs.h"
 #include "bbs/read_only_file.h"
 #include "platform/platform.h"
-#include "screen/cp437.h"
 
-#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
-#include <functional>
-#include <iterator>
+#include <utility>
 
 namespace kzr::app {
 
@@ -65,198 +62,9 @@ constexpr auto user_fields = std::to_array<NamedField>({
 });
 static_assert(user_fields.size() == 26, "every field of the record but the password");
 
-// ------------------------------------------------------------ the stream
-
-// The document on its way out: a buffer handed to the sink whenever it
-// fills. After the sink's first failure nothing more is handed on and
-// error() holds its errno.
-class Stream {
-public:
-    using Sink = std::function<int(std::string_view)>;
-    explicit Stream(Sink sink) : sink_(std::move(sink)) { buffer_.reserve(capacity); }
-
-    void put(std::string_view text) {
-        buffer_ += text;
-        if (buffer_.size() >= capacity) flush();
-    }
-    void put(char c) { buffer_ += c; }
-
-    void number(std::int64_t n) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-        buffer_.append(digits, end);
-    }
-
-    // Code page 437 as UTF-8, through the screens' own table.
-    void cp437(std::string_view text) {
-        decoded_.clear();
-        screen::append_utf8(decoded_, text);
-    }
-    const std::string& decoded() const { return decoded_; }
-
-    int finish() {
-        flush();
-        return error_;
-    }
-
-private:
-    static constexpr std::size_t capacity = 64 * 1024;
-
-    void flush() {
-        if (error_ == 0 && !buffer_.empty()) error_ = sink_(buffer_);
-        buffer_.clear();
-    }
-
-    Sink sink_;
-    std::string buffer_;
-    std::string decoded_;
-    int error_ = 0;
-};
-
-// --------------------------------------------------------- the two formats
-
-// JSON: one object a line inside the array, so that a line of the document
-// is one record. A text is escaped as JSON wants it and nothing more: the
-// quote, the backslash and the control characters.
-void json_text(Stream& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out.put('"');
-    std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.put(text.substr(plain, i - plain));
-        plain = i + 1;
-        switch (c) {
-        case '"': out.put("\\\""); break;
-        case '\\': out.put("\\\\"); break;
-        case '\b': out.put("\\b"); break;
-        case '\f': out.put("\\f"); break;
-        case '\n': out.put("\\n"); break;
-        case '\r': out.put("\\r"); break;
-        case '\t': out.put("\\t"); break;
-        default:
-            out.put("\\u00");
-            out.put(hex[c >> 4]);
-            out.put(hex[c & 0xF]);
-        }
-    }
-    out.put(text.substr(plain));
-    out.put('"');
-}
-
-// CSV, RFC 4180 but for the line ends, which are LF as Unix tools read
-// them: a field holding a comma, a quote or a line break is quoted, its
-// quotes doubled; a list is its numbers separated by spaces.
-void csv_text(Stream& out, std::string_view text) {
-    const bool plain = std::none_of(text.begin(), text.end(),
-                                    [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
-    if (plain) {
-        out.put(text);
-        return;
-    }
-    out.put('"');
-    for (const char c : text) {
-        if (c == '"') out.put('"');
-        out.put(c);
-    }
-    out.put('"');
-}
-
-// A stream whose bytes go to a text in memory.
-Stream stream_into(std::string& text) {
-    return Stream([&text](std::string_view bytes) {
-        text += bytes;
-        return 0;
-    });
-}
-
-// A column's name as JSON puts it before each cell: "name":
-std::string json_key(std::string_view name) {
-    std::string key;
-    Stream out = stream_into(key);
-    json_text(out, name);
-    out.put(':');
-    out.finish();
-    return key;
-}
-
-// A row as the format writes it, one cell after the other.
-class Rows {
-public:
-    Rows(Stream& out, ExportFormat format, const std::vector<std::string_view>& columns)
-        : out_(out), json_(format == ExportFormat::json) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (json_) {
-                keys_.push_back(json_key(columns[i]));
-            } else {
-                if (i > 0) out_.put(',');
-                csv_text(out_, columns[i]);
-            }
-        }
-        out_.put(json_ ? "[" : "\n");
-    }
-
-    void begin_row() {
-        if (json_) out_.put(rows_ == 0 ? "\n{" : ",\n{");
-        cell_ = 0;
-        ++rows_;
-    }
-    void end_row() { out_.put(json_ ? "}" : "\n"); }
-
-    void text(std::string_view value) {
-        next_cell();
-        if (json_)
-            json_text(out_, value);
-        else
-            csv_text(out_, value);
-    }
-    void cp437(std::string_view value) {
-        out_.cp437(value);
-        text(out_.decoded());
-    }
-    void number(std::int64_t value) {
-        next_cell();
-        out_.number(value);
-    }
-    void flag(bool value) {
-        next_cell();
-        out_.put(value ? "true" : "false");
-    }
-    template <typename Numbers>
-    void list(const Numbers& values) {
-        next_cell();
-        if (json_) out_.put('[');
-        bool first = true;
-        for (const auto n : values) {
-            if (!first) out_.put(json_ ? ',' : ' ');
-            first = false;
-            out_.number(n);
-        }
-        if (json_) out_.put(']');
-    }
-
-    void end() {
-        if (json_) out_.put(rows_ == 0 ? "]\n" : "\n]\n");
-    }
-
-private:
-    void next_cell() {
-        if (json_) {
-            if (cell_ > 0) out_.put(',');
-            out_.put(keys_[cell_]);
-        } else if (cell_ > 0) {
-            out_.put(',');
-        }
-        ++cell_;
-    }
-
-    Stream& out_;
-    bool json_;
-    std::vector<std::string> keys_;  // for JSON: each column's json_key
-    std::size_t cell_ = 0;
-    int rows_ = 0;
-};
+using document::Rows;
+using document::Stream;
+using document::stream_into;
 
 // ------------------------------------------------------------ the records
 
