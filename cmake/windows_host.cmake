@@ -15,5 +15,3 @@ file(CREATE_LINK ${KZR_NLOHMANN_INCLUDE}/nlohmann ${KZR_NLOHMANN_VIEW}/nlohmann 
 add_library(nlohmann_json INTERFACE)
 target_include_directories(nlohmann_json SYSTEM INTERFACE ${KZR_NLOHMANN_VIEW})
 add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
-
-set(KZR_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, for the Windows suite")

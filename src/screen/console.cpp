@@ -60,7 +60,7 @@ struct Life {
     HANDLE output = INVALID_HANDLE_VALUE;        // the program's own
     DWORD shell_input_mode = 0;
     std::terminate_handler previous_terminate = nullptr;
-} life;
+} console_life;
 
 struct Output {
     CHAR_INFO shown[screen_rows][screen_cols];
@@ -72,12 +72,12 @@ struct Output {
     bool too_small = false;
     int key_repeats = 0;  // further presses of repeated_key still to give
     int repeated_key = 0;
-} out;
+} console_screen;
 
 void give_back() {
-    if (InterlockedExchange(&life.active, 0) == 0) return;
-    SetConsoleActiveScreenBuffer(life.shell_output);
-    SetConsoleMode(life.input, life.shell_input_mode);
+    if (InterlockedExchange(&console_life.active, 0) == 0) return;
+    SetConsoleActiveScreenBuffer(console_life.shell_output);
+    SetConsoleMode(console_life.input, console_life.shell_input_mode);
 }
 
 [[noreturn]] void finish(UINT status) {
@@ -98,7 +98,7 @@ BOOL WINAPI on_control(DWORD event) {
 
 void on_terminate() {
     give_back();
-    if (life.previous_terminate) life.previous_terminate();
+    if (console_life.previous_terminate) console_life.previous_terminate();
     std::abort();
 }
 
@@ -118,8 +118,8 @@ void draw_grid(const Grid& grid) {
         int last = -1;
         for (int x = 0; x < screen_cols; ++x) {
             const CHAR_INFO info = cell_info(grid.at(x, y));
-            CHAR_INFO& shown = out.shown[y][x];
-            if (out.shown_valid && shown.Char.UnicodeChar == info.Char.UnicodeChar &&
+            CHAR_INFO& shown = console_screen.shown[y][x];
+            if (console_screen.shown_valid && shown.Char.UnicodeChar == info.Char.UnicodeChar &&
                 shown.Attributes == info.Attributes)
                 continue;
             shown = info;
@@ -129,39 +129,39 @@ void draw_grid(const Grid& grid) {
         if (last < 0) continue;
         SMALL_RECT region{static_cast<SHORT>(first), static_cast<SHORT>(y), static_cast<SHORT>(last),
                           static_cast<SHORT>(y)};
-        WriteConsoleOutputW(life.output, &out.shown[0][0], COORD{screen_cols, screen_rows},
+        WriteConsoleOutputW(console_life.output, &console_screen.shown[0][0], COORD{screen_cols, screen_rows},
                             COORD{static_cast<SHORT>(first), static_cast<SHORT>(y)}, &region);
     }
-    out.shown_valid = true;
+    console_screen.shown_valid = true;
     CONSOLE_CURSOR_INFO cursor{};
-    if (!GetConsoleCursorInfo(life.output, &cursor)) cursor.dwSize = 25;
+    if (!GetConsoleCursorInfo(console_life.output, &cursor)) cursor.dwSize = 25;
     cursor.bVisible = grid.cursor_visible ? TRUE : FALSE;
-    SetConsoleCursorInfo(life.output, &cursor);
-    SetConsoleCursorPosition(life.output,
+    SetConsoleCursorInfo(console_life.output, &cursor);
+    SetConsoleCursorPosition(console_life.output,
                              COORD{static_cast<SHORT>(grid.cursor_x), static_cast<SHORT>(grid.cursor_y)});
 }
 
 // Blanks in the PC's plain light grey on black, the whole buffer.
 void clear_buffer() {
-    const DWORD cells = static_cast<DWORD>(out.cols) * static_cast<DWORD>(out.rows);
+    const DWORD cells = static_cast<DWORD>(console_screen.cols) * static_cast<DWORD>(console_screen.rows);
     DWORD done = 0;
-    FillConsoleOutputCharacterW(life.output, L' ', cells, COORD{0, 0}, &done);
-    FillConsoleOutputAttribute(life.output, make_attr(colour::light_grey, colour::black), cells, COORD{0, 0},
+    FillConsoleOutputCharacterW(console_life.output, L' ', cells, COORD{0, 0}, &done);
+    FillConsoleOutputAttribute(console_life.output, make_attr(colour::light_grey, colour::black), cells, COORD{0, 0},
                                &done);
 }
 
 void draw_notice() {
     clear_buffer();
     DWORD done = 0;
-    const std::vector<std::string> lines = notice_lines(out.cols, out.rows);
+    const std::vector<std::string> lines = notice_lines(console_screen.cols, console_screen.rows);
     for (std::size_t row = 0; row < lines.size(); ++row) {
         const std::wstring text(lines[row].begin(), lines[row].end());
-        WriteConsoleOutputCharacterW(life.output, text.data(), static_cast<DWORD>(text.size()),
+        WriteConsoleOutputCharacterW(console_life.output, text.data(), static_cast<DWORD>(text.size()),
                                      COORD{0, static_cast<SHORT>(row)}, &done);
     }
-    out.shown_valid = false;
+    console_screen.shown_valid = false;
     CONSOLE_CURSOR_INFO cursor{25, FALSE};
-    SetConsoleCursorInfo(life.output, &cursor);
+    SetConsoleCursorInfo(console_life.output, &cursor);
 }
 
 // The buffer is kept the window's size, so no scroll bar shows and the
@@ -169,28 +169,28 @@ void draw_notice() {
 // has really changed, as a console sends size events for other reasons too.
 void fit_to_window() {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(life.output, &info)) return;
+    if (!GetConsoleScreenBufferInfo(console_life.output, &info)) return;
     const SHORT cols = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
     const SHORT rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
-    if (cols != out.cols || rows != out.rows || info.dwSize.X != cols || info.dwSize.Y != rows) {
+    if (cols != console_screen.cols || rows != console_screen.rows || info.dwSize.X != cols || info.dwSize.Y != rows) {
         SMALL_RECT window{0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)};
-        SetConsoleWindowInfo(life.output, TRUE, &window);
-        SetConsoleScreenBufferSize(life.output, COORD{cols, rows});
-        out.cols = cols;
-        out.rows = rows;
+        SetConsoleWindowInfo(console_life.output, TRUE, &window);
+        SetConsoleScreenBufferSize(console_life.output, COORD{cols, rows});
+        console_screen.cols = cols;
+        console_screen.rows = rows;
     }
-    out.too_small = cols < screen_cols || rows < screen_rows;
+    console_screen.too_small = cols < screen_cols || rows < screen_rows;
 }
 
 void redraw() {
     fit_to_window();
-    out.shown_valid = false;
-    if (out.too_small) {
+    console_screen.shown_valid = false;
+    if (console_screen.too_small) {
         draw_notice();
         return;
     }
     clear_buffer();
-    if (out.have_last) draw_grid(out.last);
+    if (console_screen.have_last) draw_grid(console_screen.last);
 }
 
 // The next key press, or 0 for an event that is none.
@@ -208,9 +208,9 @@ int key_of(const INPUT_RECORD& record) {
     // With processed input off Ctrl-C is a key; like the terminal's
     // interrupt it ends the program even while the size notice shows.
     if (code == 3) finish(interrupted_status);
-    if (code == 0 || out.too_small) return 0;
-    out.repeated_key = code;
-    out.key_repeats = k.wRepeatCount > 1 ? k.wRepeatCount - 1 : 0;
+    if (code == 0 || console_screen.too_small) return 0;
+    console_screen.repeated_key = code;
+    console_screen.key_repeats = k.wRepeatCount > 1 ? k.wRepeatCount - 1 : 0;
     return code;
 }
 
@@ -226,60 +226,60 @@ int pc_key_for_console_key(const ConsoleKey& key) {
 }
 
 Console::Console() {
-    if (life.active) throw std::logic_error("the console is already taken");
-    life.input = GetStdHandle(STD_INPUT_HANDLE);
-    if (!GetConsoleMode(life.input, &life.shell_input_mode)) throw std::runtime_error("no console to show the screen on");
+    if (console_life.active) throw std::logic_error("the console is already taken");
+    console_life.input = GetStdHandle(STD_INPUT_HANDLE);
+    if (!GetConsoleMode(console_life.input, &console_life.shell_input_mode)) throw std::runtime_error("no console to show the screen on");
     // The buffer that is active now, even when standard output names another.
-    life.shell_output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    console_life.shell_output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
-    if (life.shell_output == INVALID_HANDLE_VALUE) throw std::runtime_error("no console to show the screen on");
-    life.output = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-    if (life.output == INVALID_HANDLE_VALUE) {
-        CloseHandle(life.shell_output);
+    if (console_life.shell_output == INVALID_HANDLE_VALUE) throw std::runtime_error("no console to show the screen on");
+    console_life.output = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (console_life.output == INVALID_HANDLE_VALUE) {
+        CloseHandle(console_life.shell_output);
         throw std::runtime_error("the console gives no screen buffer");
     }
     // No wrap at the end of a line, so the last cell never scrolls.
-    SetConsoleMode(life.output, 0);
+    SetConsoleMode(console_life.output, 0);
     // Keys as events, Ctrl-C among them; size events; no echo, no line
     // editing, no mouse and no quick edit selecting text under the screen.
-    SetConsoleMode(life.input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-    SetConsoleActiveScreenBuffer(life.output);
-    life.active = 1;
+    SetConsoleMode(console_life.input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    SetConsoleActiveScreenBuffer(console_life.output);
+    console_life.active = 1;
     SetConsoleCtrlHandler(on_control, TRUE);
-    life.previous_terminate = std::set_terminate(on_terminate);
+    console_life.previous_terminate = std::set_terminate(on_terminate);
     static bool registered = false;
     if (!registered) registered = std::atexit(at_exit) == 0;
-    out = {};
+    console_screen = {};
     redraw();
 }
 
 Console::~Console() {
     give_back();
     SetConsoleCtrlHandler(on_control, FALSE);
-    std::set_terminate(life.previous_terminate);
-    CloseHandle(life.output);
-    CloseHandle(life.shell_output);
-    life.output = life.shell_output = INVALID_HANDLE_VALUE;
+    std::set_terminate(console_life.previous_terminate);
+    CloseHandle(console_life.output);
+    CloseHandle(console_life.shell_output);
+    console_life.output = console_life.shell_output = INVALID_HANDLE_VALUE;
 }
 
 void Console::present(const Grid& grid) {
-    out.last = grid;
-    out.have_last = true;
-    if (out.too_small)
+    console_screen.last = grid;
+    console_screen.have_last = true;
+    if (console_screen.too_small)
         draw_notice();
     else
         draw_grid(grid);
 }
 
 int Console::wait_key() {
-    if (out.key_repeats > 0) {
-        --out.key_repeats;
-        return out.repeated_key;
+    if (console_screen.key_repeats > 0) {
+        --console_screen.key_repeats;
+        return console_screen.repeated_key;
     }
     for (;;) {
         INPUT_RECORD record;
         DWORD got = 0;
-        if (!ReadConsoleInputW(life.input, &record, 1, &got)) finish(hung_up_status);
+        if (!ReadConsoleInputW(console_life.input, &record, 1, &got)) finish(hung_up_status);
         if (got == 0) continue;
         if (const int code = key_of(record)) return code;
     }
