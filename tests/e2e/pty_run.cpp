@@ -116,8 +116,8 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, Options options) : options_
 void PtyRun::start_tracer() {
     int status = 0;
     waitpid(pid_, &status, WUNTRACED);
-    char name[] = "/tmp/kzr-trace-XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = "/tmp/kzr-trace-" + std::to_string(getpid()) + "-XXXXXX";
+    const int fd = mkstemp(name.data());
     if (fd >= 0) {
         close(fd);
         trace_file_ = name;
@@ -128,7 +128,7 @@ void PtyRun::start_tracer() {
             dup2(null, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
-            execlp("strace", "strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", name, "-p",
+            execlp("strace", "strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", name.c_str(), "-p",
                    pid.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -133,9 +133,9 @@ TEST_F(TerminalTest, WithoutUnicodeTheFramesUseLineDrawing) {
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     EXPECT_EQ(tmux.settle(), in_line_drawing(main_screen));
     const std::vector<StyledRow> styled = tmux.capture_styled();
-    ASSERT_GE(styled.size(), 25u);
-    EXPECT_TRUE(styled[1][0].line_drawing && styled[1][40].line_drawing && styled[24][79].line_drawing);
-    EXPECT_FALSE(styled[6][28].line_drawing);  // the K of the title
+    EXPECT_TRUE(styled_cell(styled, 0, 1).line_drawing && styled_cell(styled, 40, 1).line_drawing &&
+                styled_cell(styled, 79, 24).line_drawing);
+    EXPECT_FALSE(styled_cell(styled, 28, 6).line_drawing);  // the K of the title
 }
 
 struct WayOut {

@@ -211,16 +211,16 @@ std::string session_dir_prefix() { return "/tmp/kzr-e2e-" + std::to_string(getpi
 // Starts, once, a shell that waits for the end of a pipe whose only writer
 // is this process: when this process ends, however it ends (a crash, a
 // time-out's kill), the shell ends every tmux server still running for
-// this process's sessions and removes every temporary directory of this
-// process (/tmp/kzr-WHAT-PID-XXXXXX: the sessions', the node directories',
-// the tour's). It runs in a session of its own, so that a kill of the
+// this process's sessions and removes every temporary directory or file
+// of this process (/tmp/kzr-WHAT-PID-XXXXXX: the sessions', the node
+// directories', the tour's, the fuzz replay's, the write traces). It runs in a session of its own, so that a kill of the
 // test's process group leaves it to do that.
 bool start_guardian() {
     static const bool started = [] {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
         std::string script = "read _; for dir in /tmp/kzr-*-" + std::to_string(getpid()) +
-                             "-*; do [ -d \"$dir\" ] || continue; [ -e \"$dir\"/tmux-* ] && "
+                             "-*; do [ -e \"$dir\" ] || continue; [ -e \"$dir\"/tmux-* ] && "
                              "TMUX_TMPDIR=\"$dir\" tmux -L kzr kill-server; rm -rf \"$dir\"; done";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

@@ -10,9 +10,29 @@
 #include <random>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace kzr::fuzz {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// In the scratch directory's name, so that the test runner's guardian
+// sweeps what a crashed replay leaves in /tmp.
+std::string process_id() {
+#ifdef _WIN32
+    return std::to_string(::_getpid());
+#else
+    return std::to_string(::getpid());
+#endif
+}
+
+}  // namespace
 
 void fail(const char* what) {
     std::fprintf(stderr, "kzr fuzz: %s\n", what);
@@ -26,7 +46,7 @@ ScratchNode::ScratchNode() {
     const fs::path temporary = fs::temp_directory_path(error);
     std::random_device random;
     for (int attempt = 0; attempt < 100 && path_.empty() && !error; ++attempt) {
-        const fs::path candidate = temporary / ("kzr-fuzz-" + std::to_string(random()));
+        const fs::path candidate = temporary / ("kzr-fuzz-" + process_id() + "-" + std::to_string(random()));
         if (fs::create_directory(candidate, error)) path_ = candidate.string();
     }
     if (path_.empty()) fail("cannot make the scratch node directory");
