@@ -60,6 +60,31 @@ protected:
     writer::NodeDir node;
 };
 
+// ------------------------------------------------------------ the program file
+
+// kzr.exe is copied to a Windows host on its own: it may ask for no
+// library but those every Windows has (no libstdc++, libgcc or winpthread
+// beside it), and it carries no symbols.
+TEST_F(WineTest, TheProgramNeedsOnlyWindowsOwnLibrariesAndIsStripped) {
+    const ProcessResult imports = run_process({"x86_64-w64-mingw32-objdump", "-p", exe});
+    ASSERT_EQ(imports.status, 0) << imports.err;
+    const std::vector<std::string> windows_own = {"KERNEL32.dll", "msvcrt.dll", "SHELL32.dll", "USER32.dll",
+                                                  "ADVAPI32.dll"};
+    const std::string_view marker = "DLL Name: ";
+    int named = 0;
+    for (std::size_t at = imports.out.find(marker); at != std::string::npos; at = imports.out.find(marker, at)) {
+        at += marker.size();
+        const std::string dll = imports.out.substr(at, imports.out.find('\n', at) - at);
+        EXPECT_NE(std::find(windows_own.begin(), windows_own.end(), dll), windows_own.end()) << dll;
+        ++named;
+    }
+    EXPECT_GT(named, 0) << "no import table read";
+
+    const ProcessResult header = run_process({"x86_64-w64-mingw32-objdump", "-f", exe});
+    ASSERT_EQ(header.status, 0) << header.err;
+    EXPECT_EQ(header.out.find("HAS_SYMS"), std::string::npos) << header.out;
+}
+
 // ------------------------------------------------------------ the console
 
 // One letter a cell: W bright white on blue (the windows), M bright white
