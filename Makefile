@@ -5,6 +5,7 @@
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 CLANG_BUILD ?= build-clang
+RELEASE_BUILD ?= build-release
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
 INSTALL_BUILD ?= build-install
@@ -14,7 +15,7 @@ JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DKZR_WERROR=ON
 PREREQUISITES := tools/prerequisites.sh
 
-.PHONY: all build run test test-fast test-asan test-clang bench install clean fuzz windows test-windows
+.PHONY: all build run test test-fast test-asan test-clang test-release bench install clean fuzz windows test-windows
 
 all: build
 
@@ -50,6 +51,14 @@ test-clang:
 	cmake -S . -B $(CLANG_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
+
+# The suite built with g++, optimised as a release is (-O3 finds warnings
+# of its own).
+test-release:
+	$(PREREQUISITES) test
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS)
 
 # The benchmarks, optimised, printed as one table (see BENCHMARKS.md).
 bench:
@@ -94,4 +103,4 @@ test-windows: build
 	  'ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) && $(BUILD)/tests/kzr_wine_tests'
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(RELEASE_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(WINDOWS_BUILD)
