@@ -83,18 +83,23 @@ int write_and_close(int fd, const FileWriter& write) {
     return error;
 }
 
-// No temporary file could be made: the old file is rewritten where it is.
+// No temporary file could be made: the old file is written over from its
+// start and cut where the new bytes end, only once they are all written,
+// so that a failure part way leaves no less than the old file's tail.
 int rewrite_in_place(const std::wstring& path, const FileWriter& write, int temporary_error) {
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return temporary_error;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !SetEndOfFile(handle)) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
         CloseHandle(handle);
         return temporary_error;
     }
     const int fd = descriptor_for(handle, _O_WRONLY);
     if (fd < 0) return temporary_error;
-    return write_and_close(fd, write);
+    return write_and_close(fd, [&write](int out) {
+        if (const int error = write(out)) return error;
+        return SetEndOfFile(handle_of(out)) ? 0 : windows::last_errno();
+    });
 }
 
 }  // namespace
