@@ -107,12 +107,14 @@ int stdio_status() {
     return output_status(outcome_of(errno), "standard output");
 }
 
+// clang-format off
 const char version_text[] =
     "kzr (Kazerin) " KZR_VERSION "\n"
     "Copyright (c) 2026 The Kazerin authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
+// clang-format on
 
 // After the node directory nothing is an option: a second argument that
 // looks like one is still a second argument, and changes nothing.

@@ -90,12 +90,14 @@ constexpr KeySequence key_sequences[] = {
 };
 
 // The scan codes of the extended keys above, the ones the program may read.
+// clang-format off
 constexpr int known_scans[] = {
     key::up,   key::down, key::left,   key::right, key::page_up, key::page_down,
     key::home, key::end,  key::insert, key::del,   key::centre,  key::back_tab,
     key::f1,   key::f2,   key::f3,     key::f4,    key::f5,      key::f6,
     key::f7,   key::f8,   key::f9,     key::f10,   key::f11,     key::f12,
 };
+// clang-format on
 
 constexpr bool parameter_or_intermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
 constexpr bool final_byte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
