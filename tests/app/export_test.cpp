@@ -33,7 +33,9 @@ std::vector<UserFields> fixture_users() {
     std::vector<UserFields> users(4);
     UserFields& ann = users[0];
     ann.name = "Ann";
+    // clang-format off
     ann.city = "Montr\x82" "al";
+    // clang-format on
     ann.password = "hunter2";
     ann.security_level = -1;
     ann.call_count = 32767;

@@ -20,12 +20,14 @@ const std::string& usage = usage_text;
 
 // As GNU tools give it: name, package and version, then the copyright and
 // the licence.
+// clang-format off
 const std::string version =
     "kzr (Kazerin) " KZR_VERSION "\n"
     "Copyright (c) 2026 The Kazerin authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
+// clang-format on
 
 struct CommandCase {
     const char* name;
@@ -91,6 +93,7 @@ TEST_P(WrongOptionTest, SaysWhatAndWhereToLook) {
     EXPECT_EQ(result.err, "kzr: " + GetParam().err + "\nTry 'kzr --help' for more information.\n");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Options, WrongOptionTest,
     ::testing::Values(WrongCase{"UnknownLong", {"--bogus", KZR_SAMPLE_NODE}, "unknown option '--bogus'"},
@@ -99,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--export takes users, conferences or file-areas, not 'nothing'"},
                       WrongCase{"CheckWithoutNode", {"--check"}, "--check needs a node directory"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // An unset $NODE in a script: refused in every mode with one line, never
 // taken for the root of the file system.

@@ -129,6 +129,7 @@ std::vector<std::string> with_node(std::vector<std::string> args, const std::str
     return args;
 }
 
+// clang-format off
 const auto output_modes = ::testing::Values(ModeCase{"ExportUsers", {"--export", "users", "@"}},
                                             ModeCase{"ExportUsersCsv", {"--export", "users", "@", "--format", "csv"}},
                                             ModeCase{"ExportConferences", {"--export", "conferences", "@"}},
@@ -137,6 +138,7 @@ const auto output_modes = ::testing::Values(ModeCase{"ExportUsers", {"--export",
                                             ModeCase{"ReportToStandardOutput", {"--report", "@", "-o", "-"}},
                                             ModeCase{"Help", {"--help"}},
                                             ModeCase{"Version", {"--version"}});
+// clang-format on
 
 class OutputEndTest : public ScriptRunTest, public ::testing::WithParamInterface<ModeCase> {};
 

@@ -310,6 +310,7 @@ std::string foreign_byte(std::string_view out) {
 }
 
 TEST(TerminalBytesCheck, TellsCursesOutputFromForeignBytes) {
+    // clang-format off
     const struct {
         const char* bytes;
         bool fine;
@@ -332,6 +333,7 @@ TEST(TerminalBytesCheck, TellsCursesOutputFromForeignBytes) {
         {"\xe2\x95", false},                  // cut short
         {"\x82", false},                      // a raw code page byte
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(foreign_byte(c.bytes).empty(), c.fine) << ::testing::PrintToString(std::string(c.bytes));
 }
@@ -463,8 +465,10 @@ constexpr const char* any_key = "z";
 // area lists with their moves and their users pagers, and out. Enough pager
 // keys for every page of the largest list; those left over meet a list.
 std::vector<std::string> tour_keys(int pager_pages) {
+    // clang-format off
     std::vector<std::string> keys = {"u", down, right, down, page_down, left, page_up, up,
                                      "v", "x", "f", "\r", "c", "c", "v", "x", "k", "s"};
+    // clang-format on
     auto pager = [&] {
         for (int i = 0; i <= pager_pages; ++i) keys.push_back(any_key);
     };

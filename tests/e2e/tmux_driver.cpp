@@ -311,6 +311,7 @@ std::vector<std::string> TmuxSession::tmux(std::vector<std::string> args) const 
 }
 
 void TmuxSession::start(const std::string& shell_command) {
+    // clang-format off
     std::vector<std::string> args = {
         "start-server", ";",
         "set", "-g", "default-shell", "/bin/sh", ";",
@@ -320,6 +321,7 @@ void TmuxSession::start(const std::string& shell_command) {
         "set", "-g", "history-limit", "0", ";",
         "new-session", "-d", "-s", "kzr", "-x", std::to_string(options_.cols),
         "-y", std::to_string(options_.rows)};
+    // clang-format on
     for (const auto& [name, value] : options_.env) {
         args.push_back("-e");
         args.push_back(name + "=" + value);

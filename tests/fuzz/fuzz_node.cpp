@@ -68,6 +68,7 @@ void ScratchNode::make_directory(std::string_view relative) const {
     if (error) fail("cannot make a directory in the scratch node directory");
 }
 
+// clang-format off
 const std::array<std::string_view, 36> script_words = {
     "--report", "--export", "users",  "conferences", "file-areas", "--check", "--format", "json",
     "csv",      "-o",       "-",      "@out",        "@node",      "-m",      "/m",       "--help",
@@ -75,6 +76,7 @@ const std::array<std::string_view, 36> script_words = {
     "--mono",   "--output", "@node\\", "@node/MWORK", "-ho",        "--check=x", "xml", "/M", "-mV",
     "--export=file-areas", "@node/nowhere", "--report=x", "-oo",
 };
+// clang-format on
 
 unsigned char script_word(std::string_view word) {
     const auto at = std::find(script_words.begin(), script_words.end(), word);

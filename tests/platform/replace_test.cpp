@@ -162,6 +162,7 @@ TEST_P(InterruptedReplaceTest, LeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplaceTest,
                          ::testing::Values(Interruption{"UnnamedKill", true, SIGKILL},
                                            Interruption{"UnnamedTerm", true, SIGTERM},
@@ -171,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplaceTest,
                                            Interruption{"NamedQuit", false, SIGQUIT},
                                            Interruption{"NamedAlarm", false, SIGALRM}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // A signal that comes after the replacement ends as it would have without
 // it: the handlers are the ones from before.

@@ -34,6 +34,7 @@ class RootLengthTest : public ::testing::TestWithParam<RootCase> {};
 
 TEST_P(RootLengthTest, NamesTheRoot) { EXPECT_EQ(root_length(GetParam().path), GetParam().root); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Windows, RootLengthTest,
                          ::testing::Values(RootCase{"DosPath", "d:\\bbs\\node1", 3},
                                            RootCase{"SlashesAfterTheDrive", "D:/bbs/node1", 3},
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, RootLengthTest,
                                            RootCase{"Relative", "bbs\\node1", 0},
                                            RootCase{"Empty", "", 0}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 struct JoinCase {
     const char* name;

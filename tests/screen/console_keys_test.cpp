@@ -31,6 +31,7 @@ TEST_P(ConsoleKeyTest, GivesThePcCode) {
     EXPECT_EQ(pc_key_for_console_key(GetParam().event), GetParam().code);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Console, ConsoleKeyTest,
     ::testing::Values(
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Tab", {vk_tab, 0x0F, U'\t', false}, '\t'},
         KeyCase{"ShiftAlone", {vk_shift, 0x2A, 0, true}, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace kzr::screen

@@ -113,6 +113,7 @@ TEST(TerminalKeys, TypedCharactersBecomePcCodes) {
 
 // The description names of keys; the keypad's corners by their place.
 TEST(TerminalKeys, CapabilityNamesBecomePcCodes) {
+    // clang-format off
     const struct {
         const char* name;
         int pc_key;
@@ -129,6 +130,7 @@ TEST(TerminalKeys, CapabilityNamesBecomePcCodes) {
         {"kent", key::enter},                 {"kf13", 0},
         {"cup", 0},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(pc_key_for_capability(c.name), c.pc_key) << c.name;
 }
 

@@ -26,12 +26,14 @@ using testing::text_rows;
 using writer::NodeDir;
 using writer::UserFields;
 
+// clang-format off
 const std::string prompt_row =
     "│                      Press a key to continue                                 │";
 const std::string empty_pager_row =
     "║                                                                              ║";
 const std::string empty_cmd_row =
     "│                                                                              │";
+// clang-format on
 
 // The pager line of text row r (1..17) of pager_win, frame and all.
 std::string pager_row(const screen::Grid& grid, int text_row_number) {
@@ -83,6 +85,7 @@ TEST_F(LevelOverviewTest, ListsLevelsHighestFirstWithMarksAndPaddedNames) {
           user("Thirty Characters In This Name", 7), user("", 5)});
     overview("k");
     ASSERT_EQ(frames().size(), 1u);
+    // clang-format off
     EXPECT_TRUE(rows_equal(text_rows(frames()[0]), {
         "                                                                                ",
         "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -110,6 +113,7 @@ TEST_F(LevelOverviewTest, ListsLevelsHighestFirstWithMarksAndPaddedNames) {
         "│                                                                              │",
         "└──────────────────────────────────────────────────────────────────────────────┘",
     }));
+    // clang-format on
     // user_table keeps the order of users.dat.
     ASSERT_EQ(bbs::user_count, 6);
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(0), bbs::user_field::name), "Alice Adams");
@@ -238,6 +242,7 @@ TEST_P(Marks, ComeOnlyFromLevelsTheSystemFileHolds) {
     EXPECT_EQ(row.substr(0, row.find_last_not_of(" ║") + 1), expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SystemFiles, Marks, ::testing::Values(
     MarkCase{256, 100, 10, 100, " ! Sysop Level"},
     MarkCase{256, 100, 10, 255, " ! Sysop Level"},
@@ -255,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(SystemFiles, Marks, ::testing::Values(
     // One byte of the sysop level is not enough either.
     MarkCase{112, 0, 10, 0, ""},
     MarkCase{0, 0, 0, 0, ""}));
+// clang-format on
 
 std::vector<UserFields> numbered_users(int count) {
     std::vector<UserFields> users;
@@ -295,6 +301,7 @@ TEST_F(LevelOverviewTest, NoUserGivesTheHeaderAnEmptyPageAndThePrompt) {
     load({});
     overview("k");
     ASSERT_EQ(frames().size(), 1u);
+    // clang-format off
     EXPECT_TRUE(rows_equal(text_rows(frames()[0]), {
         "                                                                                ",
         "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -322,6 +329,7 @@ TEST_F(LevelOverviewTest, NoUserGivesTheHeaderAnEmptyPageAndThePrompt) {
         "│                                                                              │",
         "└──────────────────────────────────────────────────────────────────────────────┘",
     }));
+    // clang-format on
 }
 
 TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
@@ -331,7 +339,9 @@ TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
     frame::open_work_win();
     selected_user = 1;
     // The bar moved to High, the overview, then the list again.
+    // clang-format off
     ASSERT_FALSE(run("<Right>s" "k", [] { user_list_screen(); }));
+    // clang-format on
     ASSERT_EQ(frames().size(), 4u);
     EXPECT_EQ(listed_names(frames()[2]), (std::vector<std::string>{"High", "Mid", "Low"}));
     const screen::Grid& before = frames()[1];

@@ -22,6 +22,7 @@ class UserListTest : public UserScreenTest {};
 TEST_F(UserListTest, OpensOnPageZeroWithCounterBarAndCommandLine) {
     enter(numbered_users(5));
     ASSERT_FALSE(list(""));
+    // clang-format off
     EXPECT_TRUE(rows_equal(text(), {
         "                                                                                ",
         "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -76,6 +77,7 @@ TEST_F(UserListTest, OpensOnPageZeroWithCounterBarAndCommandLine) {
         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
     }));
+    // clang-format on
     EXPECT_EQ(selected_user, 0);
 }
 
