@@ -67,7 +67,8 @@ UserFields caller(int i) {
     user.phone = std::to_string(200 + i * 13 % 700) + "-555-" + std::to_string(1000 + i * 71 % 9000);
     user.birth_date = date(1 + i % 12, 1 + i * 5 % 28, 45 + i % 40);
     user.first_call = date(1 + i * 7 % 12, 1 + i * 3 % 28, 92 + i % 4);
-    user.last_call = date(1 + i % 3, 1 + i * 11 % 28, 96) + " " + two_digits(i * 5 % 24) + ":" + two_digits(i * 13 % 60);
+    user.last_call =
+        date(1 + i % 3, 1 + i * 11 % 28, 96) + " " + two_digits(i * 5 % 24) + ":" + two_digits(i * 13 % 60);
     user.last_check = date(1 + i % 3, 1 + i * 11 % 28, 96);
     user.security_level = levels[i % level_count];
     user.call_count = static_cast<std::int16_t>(1 + i * 17 % 400);
@@ -185,7 +186,8 @@ std::vector<int> access_flags(int area, std::size_t user_count, bool sysops_only
         if (sysops_only) {
             flags[j] = j < 2 ? 1 : 0;
         } else {
-            flags[j] = (area == 0 || (j + static_cast<std::size_t>(area)) % static_cast<std::size_t>(area + 1) == 0) ? 1 : 0;
+            flags[j] =
+                (area == 0 || (j + static_cast<std::size_t>(area)) % static_cast<std::size_t>(area + 1) == 0) ? 1 : 0;
         }
     }
     // A value other than 1 flags nobody.

@@ -41,14 +41,14 @@ struct ExtendedKey {
     bool scan_from_event;
 };
 constexpr ExtendedKey extended_keys[] = {
-    {VK_UP, key::up, true},          {VK_DOWN, key::down, true},    {VK_LEFT, key::left, true},
-    {VK_RIGHT, key::right, true},    {VK_PRIOR, key::page_up, true}, {VK_NEXT, key::page_down, true},
-    {VK_HOME, key::home, true},      {VK_END, key::end, true},       {VK_INSERT, key::insert, true},
-    {VK_DELETE, key::del, true},     {VK_CLEAR, key::centre, true},  {VK_F1, key::f1, true},
-    {VK_F2, key::f2, true},          {VK_F3, key::f3, true},         {VK_F4, key::f4, true},
-    {VK_F5, key::f5, true},          {VK_F6, key::f6, true},         {VK_F7, key::f7, true},
-    {VK_F8, key::f8, true},          {VK_F9, key::f9, true},         {VK_F10, key::f10, true},
-    {VK_F11, key::f11, false},       {VK_F12, key::f12, false},
+    {VK_UP, key::up, true},       {VK_DOWN, key::down, true},     {VK_LEFT, key::left, true},
+    {VK_RIGHT, key::right, true}, {VK_PRIOR, key::page_up, true}, {VK_NEXT, key::page_down, true},
+    {VK_HOME, key::home, true},   {VK_END, key::end, true},       {VK_INSERT, key::insert, true},
+    {VK_DELETE, key::del, true},  {VK_CLEAR, key::centre, true},  {VK_F1, key::f1, true},
+    {VK_F2, key::f2, true},       {VK_F3, key::f3, true},         {VK_F4, key::f4, true},
+    {VK_F5, key::f5, true},       {VK_F6, key::f6, true},         {VK_F7, key::f7, true},
+    {VK_F8, key::f8, true},       {VK_F9, key::f9, true},         {VK_F10, key::f10, true},
+    {VK_F11, key::f11, false},    {VK_F12, key::f12, false},
 };
 
 // Everything the console's life holds; the control handler, which runs on
@@ -137,8 +137,7 @@ void draw_grid(const Grid& grid) {
     if (!GetConsoleCursorInfo(life.output, &cursor)) cursor.dwSize = 25;
     cursor.bVisible = grid.cursor_visible ? TRUE : FALSE;
     SetConsoleCursorInfo(life.output, &cursor);
-    SetConsoleCursorPosition(life.output,
-                             COORD{static_cast<SHORT>(grid.cursor_x), static_cast<SHORT>(grid.cursor_y)});
+    SetConsoleCursorPosition(life.output, COORD{static_cast<SHORT>(grid.cursor_x), static_cast<SHORT>(grid.cursor_y)});
 }
 
 // Blanks in the PC's plain light grey on black, the whole buffer.
@@ -146,8 +145,7 @@ void clear_buffer() {
     const DWORD cells = static_cast<DWORD>(out.cols) * static_cast<DWORD>(out.rows);
     DWORD done = 0;
     FillConsoleOutputCharacterW(life.output, L' ', cells, COORD{0, 0}, &done);
-    FillConsoleOutputAttribute(life.output, make_attr(colour::light_grey, colour::black), cells, COORD{0, 0},
-                               &done);
+    FillConsoleOutputAttribute(life.output, make_attr(colour::light_grey, colour::black), cells, COORD{0, 0}, &done);
 }
 
 void draw_notice() {
@@ -202,9 +200,9 @@ int key_of(const INPUT_RECORD& record) {
     // Key releases, the mouse, focus and menu events are no keys.
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return 0;
     const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-    const int code = pc_key_for_console_key({k.wVirtualKeyCode, k.wVirtualScanCode,
-                                             static_cast<char32_t>(k.uChar.UnicodeChar),
-                                             (k.dwControlKeyState & SHIFT_PRESSED) != 0});
+    const int code =
+        pc_key_for_console_key({k.wVirtualKeyCode, k.wVirtualScanCode, static_cast<char32_t>(k.uChar.UnicodeChar),
+                                (k.dwControlKeyState & SHIFT_PRESSED) != 0});
     // With processed input off Ctrl-C is a key; like the terminal's
     // interrupt it ends the program even while the size notice shows.
     if (code == 3) finish(interrupted_status);
@@ -228,7 +226,8 @@ int pc_key_for_console_key(const ConsoleKey& key) {
 Console::Console() {
     if (life.active) throw std::logic_error("the console is already taken");
     life.input = GetStdHandle(STD_INPUT_HANDLE);
-    if (!GetConsoleMode(life.input, &life.shell_input_mode)) throw std::runtime_error("no console to show the screen on");
+    if (!GetConsoleMode(life.input, &life.shell_input_mode))
+        throw std::runtime_error("no console to show the screen on");
     // The buffer that is active now, even when standard output names another.
     life.shell_output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);

@@ -49,13 +49,12 @@ TEST_P(CommandLineTest, AnswersWithoutATerminal) {
     EXPECT_EQ(result.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLineTest,
-    ::testing::Values(CommandCase{"Version", {"--version"}, 0, version},
-                      CommandCase{"ShortVersion", {"-V"}, 0, version},
-                      CommandCase{"NoArgument", {}, 1, usage},
-                      CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest,
+                         ::testing::Values(CommandCase{"Version", {"--version"}, 0, version},
+                                           CommandCase{"ShortVersion", {"-V"}, 0, version},
+                                           CommandCase{"NoArgument", {}, 1, usage},
+                                           CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The usage text first, then every mode and option.
 TEST(CommandLine, HelpListsEveryModeAndOption) {
@@ -65,10 +64,9 @@ TEST(CommandLine, HelpListsEveryModeAndOption) {
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(result.out.starts_with(usage)) << result.out;
         for (const char* named : {"kzr NODE_DIR [/m]", "--report NODE_DIR [-o FILE]",
-                                  "--export users|conferences|file-areas NODE_DIR [--format json|csv]",
-                                  "[-o FILE]", "131 Ctrl-\\",
-                                  "--check NODE_DIR", "-m, --mono", "-o, --output FILE", "--format json|csv",
-                                  "-h, --help", "-V, --version", "./-name", "Exit status"})
+                                  "--export users|conferences|file-areas NODE_DIR [--format json|csv]", "[-o FILE]",
+                                  "131 Ctrl-\\", "--check NODE_DIR", "-m, --mono", "-o, --output FILE",
+                                  "--format json|csv", "-h, --help", "-V, --version", "./-name", "Exit status"})
             EXPECT_NE(result.out.find(named), std::string::npos) << named;
     }
 }
@@ -108,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
 // taken for the root of the file system.
 TEST(CommandLine, AnEmptyNodeDirectoryIsRefusedInEveryMode) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{""}, std::vector<std::string>{"", "/m"},
-          std::vector<std::string>{"--report", ""}, std::vector<std::string>{"--report", "", "-o", "-"},
-          std::vector<std::string>{"--export", "users", ""}, std::vector<std::string>{"--check", ""}}) {
+         {std::vector<std::string>{""}, std::vector<std::string>{"", "/m"}, std::vector<std::string>{"--report", ""},
+          std::vector<std::string>{"--report", "", "-o", "-"}, std::vector<std::string>{"--export", "users", ""},
+          std::vector<std::string>{"--check", ""}}) {
         std::vector<std::string> argv = {KZR_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         const ProcessResult result = run_process(argv);

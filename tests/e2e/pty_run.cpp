@@ -128,8 +128,8 @@ void PtyRun::start_tracer() {
             dup2(null, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
-            execlp("strace", "strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", name, "-p",
-                   pid.c_str(), static_cast<char*>(nullptr));
+            execlp("strace", "strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", name, "-p", pid.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -187,8 +187,7 @@ void PtyRun::send(std::string_view bytes) {
     }
 }
 
-std::optional<std::chrono::nanoseconds> PtyRun::send_timed(std::string_view bytes,
-                                                           std::chrono::milliseconds timeout) {
+std::optional<std::chrono::nanoseconds> PtyRun::send_timed(std::string_view bytes, std::chrono::milliseconds timeout) {
     drain();
     const std::size_t before = output_.size();
     const auto start = std::chrono::steady_clock::now();

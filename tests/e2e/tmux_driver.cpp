@@ -68,8 +68,7 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
 ProcessResult spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -609,9 +608,12 @@ std::string cells(const std::string& row, int x, int n) {
     for (std::size_t i = 0; i < row.size(); ++column) {
         std::size_t length = 1;
         const auto lead = static_cast<unsigned char>(row[i]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
         if (column >= x && column < x + n) out += row.substr(i, length);
         i += length;
     }

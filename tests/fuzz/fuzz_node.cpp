@@ -141,12 +141,8 @@ void put_word(Bytes& out, std::uint16_t value) {
 
 void write_file_entry(Bytes& out, const FileEntry& entry) {
     switch (entry.kind) {
-    case FileEntry::Kind::absent:
-        put_word(out, length_absent);
-        return;
-    case FileEntry::Kind::directory:
-        put_word(out, length_directory);
-        return;
+    case FileEntry::Kind::absent: put_word(out, length_absent); return;
+    case FileEntry::Kind::directory: put_word(out, length_directory); return;
     case FileEntry::Kind::data:
         if (entry.bytes.size() >= length_directory) throw std::length_error("file entry too long");
         put_word(out, static_cast<std::uint16_t>(entry.bytes.size()));
@@ -161,14 +157,9 @@ void write_file_entry(Bytes& out, const FileEntry& entry) {
 void place(const ScratchNode& node, const std::string& relative, const FileEntry& entry) {
     node.remove(relative);
     switch (entry.kind) {
-    case FileEntry::Kind::absent:
-        return;
-    case FileEntry::Kind::directory:
-        node.make_directory(relative);
-        return;
-    case FileEntry::Kind::data:
-        node.write(relative, entry.contents());
-        return;
+    case FileEntry::Kind::absent: return;
+    case FileEntry::Kind::directory: node.make_directory(relative); return;
+    case FileEntry::Kind::data: node.write(relative, entry.contents()); return;
     }
 }
 

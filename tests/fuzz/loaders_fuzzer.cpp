@@ -169,10 +169,10 @@ struct Loaded {
 };
 
 void from_memory(const fuzz::Bytes& file) {
-    for (const Loaded& loaded : {Loaded{bbs::user_table, decode_user}, Loaded{bbs::conference_table, decode_conference},
-                                 Loaded{bbs::file_area_table, decode_file_area},
-                                 Loaded{bbs::conference_access_table, decode_access},
-                                 Loaded{bbs::file_area_access_table, decode_access}}) {
+    for (const Loaded& loaded :
+         {Loaded{bbs::user_table, decode_user}, Loaded{bbs::conference_table, decode_conference},
+          Loaded{bbs::file_area_table, decode_file_area}, Loaded{bbs::conference_access_table, decode_access},
+          Loaded{bbs::file_area_access_table, decode_access}}) {
         bbs::MemoryBytes bytes(file);
         bbs::load_table(loaded.table, bytes);
         check_decode_release(loaded.table, file, loaded.decode_record);

@@ -140,10 +140,12 @@ TEST_F(WindowsFileTest, AReplacedFileKeepsItsAttributes) {
 TEST_F(WindowsFileTest, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
     const std::string path = node.file("KZR_USR.DAT");
     writer::write_file(path, writer::bytes("old", 3));
-    EXPECT_EQ(replace_file(path, [](int fd) {
-                  (void)write_all(fd, "part");
-                  return ENOSPC;
-              }), ENOSPC);
+    EXPECT_EQ(replace_file(path,
+                           [](int fd) {
+                               (void)write_all(fd, "part");
+                               return ENOSPC;
+                           }),
+              ENOSPC);
     EXPECT_EQ(contents(path), "old");
     EXPECT_EQ(names(), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
 }

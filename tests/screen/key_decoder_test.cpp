@@ -323,8 +323,8 @@ TEST(KeyDecoder, TerminalDescriptionsAddButDoNotOverride) {
     EXPECT_TRUE(decoder.name_sequence("\x1b[25~", f1));
     EXPECT_FALSE(decoder.name_sequence("\x1b[25~", page_up));  // named once
     EXPECT_FALSE(decoder.name_sequence("\x1b[26~", extended_key(0x99)));
-    EXPECT_FALSE(decoder.name_sequence("\x1bx", up));      // not a control sequence
-    EXPECT_FALSE(decoder.name_sequence("\x1b[1", up));     // unfinished
+    EXPECT_FALSE(decoder.name_sequence("\x1bx", up));   // not a control sequence
+    EXPECT_FALSE(decoder.name_sequence("\x1b[1", up));  // unfinished
     EXPECT_FALSE(decoder.name_sequence("\x08", key::backspace));
     EXPECT_EQ(decode({"\x1bOs\x1b[25~\x1b[26~"}, decoder), (std::vector<int>{page_down, f1}));
 }

@@ -36,9 +36,7 @@ const std::string empty_cmd_row =
 // clang-format on
 
 // The pager line of text row r (1..17) of pager_win, frame and all.
-std::string pager_row(const screen::Grid& grid, int text_row_number) {
-    return text_row(grid, 1 + text_row_number);
-}
+std::string pager_row(const screen::Grid& grid, int text_row_number) { return text_row(grid, 1 + text_row_number); }
 
 // The users listed on a pager page, read back from their lines.
 std::vector<std::string> listed_names(const screen::Grid& grid) {
@@ -160,8 +158,7 @@ void exchange_sort_by_copying(std::vector<std::vector<unsigned char>>& records) 
     for (std::size_t p = 0; p < n; ++p)
         for (std::size_t q = p; q < n; ++q) {
             auto level = [&](std::size_t i) {
-                return static_cast<std::int16_t>(
-                    bbs::field_value(records[i].data(), bbs::user_field::security_level));
+                return static_cast<std::int16_t>(bbs::field_value(records[i].data(), bbs::user_field::security_level));
             };
             if (level(q) > level(p)) {
                 copy_user_record(spare.data(), records[q].data());
@@ -236,8 +233,8 @@ TEST_P(Marks, ComeOnlyFromLevelsTheSystemFileHolds) {
     if (c.file_length) node.write_system_data(c.sysop_level, c.new_user_level, *c.file_length);
     load({user("Zed", c.level)});
     overview("k");
-    const std::string expected = "║    Zed                              : Sec Level -> " +
-                                 std::to_string(c.level) + c.mark;
+    const std::string expected =
+        "║    Zed                              : Sec Level -> " + std::to_string(c.level) + c.mark;
     const std::string row = pager_row(last_frame(), 4);
     EXPECT_EQ(row.substr(0, row.find_last_not_of(" ║") + 1), expected);
 }
@@ -275,7 +272,8 @@ TEST_F(LevelOverviewTest, ThirteenUsersFillOnePage) {
     overview("k");
     ASSERT_EQ(frames().size(), 1u);
     EXPECT_EQ(listed_names(frames()[0]).size(), 13u);
-    EXPECT_EQ(pager_row(frames()[0], 16), "║    User 13                          : Sec Level -> 88                        ║");
+    EXPECT_EQ(pager_row(frames()[0], 16),
+              "║    User 13                          : Sec Level -> 88                        ║");
     EXPECT_EQ(text_row(frames()[0], 22), prompt_row);
 }
 

@@ -190,8 +190,8 @@ FileInfo file_info(const std::string& path) {
             break;
         }
         info.kind = FileKind::regular;
-        info.size = static_cast<long long>((static_cast<unsigned long long>(about.nFileSizeHigh) << 32) |
-                                           about.nFileSizeLow);
+        info.size =
+            static_cast<long long>((static_cast<unsigned long long>(about.nFileSizeHigh) << 32) | about.nFileSizeLow);
         break;
     }
     default: info.kind = FileKind::other; break;
