@@ -13,8 +13,9 @@ PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DKZR_WERROR=ON
 PREREQUISITES := tools/prerequisites.sh
+CLANG_FORMAT ?= clang-format
 
-.PHONY: all build run test test-fast test-asan test-clang bench install clean fuzz windows test-windows
+.PHONY: all build run test test-fast test-asan test-clang format-check bench install clean fuzz windows test-windows
 
 all: build
 
@@ -50,6 +51,12 @@ test-clang:
 	cmake -S . -B $(CLANG_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS)
+
+# Whether every source stands as .clang-format lays it out (the layout is
+# clang-format 14's); it installs nothing and changes no file.
+format-check:
+	git ls-files 'src/*' 'tests/*' 'bench/*' 'tools/*' | grep -E '\.(cpp|h)$$' | \
+	  xargs $(CLANG_FORMAT) --dry-run --Werror
 
 # The benchmarks, optimised, printed as one table (see BENCHMARKS.md).
 bench:
