@@ -38,7 +38,9 @@ void round_of_moves(PtyRun& run, Moves& moves, const char* who) {
     const long long cpu = run.cpu_time_ns();
     for (int i = 0; i < moves_a_round; ++i) {
         const auto first = run.send_timed(i % 2 == 0 ? down : up);
-        if (!first) throw std::runtime_error(std::string(who) + ": no answer to a bar move after " + std::to_string(moves.count + i));
+        if (!first)
+            throw std::runtime_error(std::string(who) + ": no answer to a bar move after " +
+                                     std::to_string(moves.count + i));
         moves.first_byte_us.push_back(std::chrono::duration<double, std::micro>(*first).count());
         settle_or_throw(run, "a bar move");
     }

@@ -71,11 +71,16 @@ std::vector<int> key_codes(const std::string& keys) {
         const std::size_t close = keys.find('>', i);
         const std::string name = keys.substr(i + 1, close - i - 1);
         i = close;
-        if (name == "Down") codes.push_back(screen::extended_key(screen::key::down));
-        else if (name == "Up") codes.push_back(screen::extended_key(screen::key::up));
-        else if (name == "PgDn") codes.push_back(screen::extended_key(screen::key::page_down));
-        else if (name == "PgUp") codes.push_back(screen::extended_key(screen::key::page_up));
-        else throw std::invalid_argument("unknown key " + name);
+        if (name == "Down")
+            codes.push_back(screen::extended_key(screen::key::down));
+        else if (name == "Up")
+            codes.push_back(screen::extended_key(screen::key::up));
+        else if (name == "PgDn")
+            codes.push_back(screen::extended_key(screen::key::page_down));
+        else if (name == "PgUp")
+            codes.push_back(screen::extended_key(screen::key::page_up));
+        else
+            throw std::invalid_argument("unknown key " + name);
     }
     return codes;
 }

@@ -103,18 +103,19 @@ std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& 
 
     const long least_move = least_bytes(model[1], model[2]);
     std::vector<Row> rows;
-    rows.push_back(compared("Bytes: start-up screen", start, least_bytes(blank, model[0]), least_full_repaint(model[0])));
+    rows.push_back(
+        compared("Bytes: start-up screen", start, least_bytes(blank, model[0]), least_full_repaint(model[0])));
     rows.push_back(compared("Bytes: entering the user list", enter, least_bytes(model[0], model[1]),
                             least_full_repaint(model[1])));
     Row bar = compared("Bytes: one bar move (20-character names)", move, least_move, least_full_repaint(model[2]));
     const bool bar_met = move * 2 <= least_move * 3 && move < 160;
     bar.goal = std::string("<= 1.5 x least and < 160 B: ") + (bar_met ? "met" : "MISSED");
     rows.push_back(bar);
-    rows.push_back(compared("Bytes: one page turn", page, least_bytes(model[2], model[3]), least_full_repaint(model[3])));
+    rows.push_back(
+        compared("Bytes: one page turn", page, least_bytes(model[2], model[3]), least_full_repaint(model[3])));
     rows.push_back(compared("Bytes: opening the detail view", view, least_bytes(model[3], model[4]), full));
-    rows.push_back({"Bytes: full repaint of the detail view (on a resize)", bytes(repaint),
-                    "least " + bytes(full), format("%.2f", static_cast<double>(repaint) / static_cast<double>(full)),
-                    ""});
+    rows.push_back({"Bytes: full repaint of the detail view (on a resize)", bytes(repaint), "least " + bytes(full),
+                    format("%.2f", static_cast<double>(repaint) / static_cast<double>(full)), ""});
     rows.push_back({"Bytes: 50 bar moves typed ahead at once", bytes(ahead), "50 single moves " + bytes(singles),
                     format("%.2f", static_cast<double>(ahead) / static_cast<double>(singles)),
                     std::string("<= 50 single moves: ") + (ahead <= singles ? "met" : "MISSED")});

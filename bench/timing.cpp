@@ -279,7 +279,8 @@ std::vector<Row> timing_rows(int argc, char** argv, const std::string& node_path
     };
     auto runs = [&](const std::string& name) {
         const bool median = collector.medians.contains(name);
-        return std::to_string(collector.iterations[name]) + " iterations" + (median ? ", median of the repetitions" : "");
+        return std::to_string(collector.iterations[name]) + " iterations" +
+               (median ? ", median of the repetitions" : "");
     };
     const bool same = sorts_agree();
     const SortTimes sorts = time_sorts();

@@ -100,7 +100,8 @@ Bytes users_file(const std::vector<UserFields>& users) {
 
 Bytes conferences_file(const std::vector<AreaFields>& conferences) {
     Bytes file;
-    for (const AreaFields& area : conferences) file = concat(std::move(file), conference_record(area.name, area.marked));
+    for (const AreaFields& area : conferences)
+        file = concat(std::move(file), conference_record(area.name, area.marked));
     return file;
 }
 
@@ -197,7 +198,9 @@ std::string with_host_separators(std::string path) {
     return path;
 }
 
-std::string NodeDir::file(std::string_view relative) const { return with_host_separators(path_ + "/" + std::string(relative)); }
+std::string NodeDir::file(std::string_view relative) const {
+    return with_host_separators(path_ + "/" + std::string(relative));
+}
 
 void NodeDir::compose() const { bbs::compose_paths(path_); }
 

@@ -67,7 +67,7 @@ struct AreaFields {
 };
 
 // One record of each kind, exactly its size.
-Bytes user_record(const UserFields& user);                                   // 256 bytes
+Bytes user_record(const UserFields& user);                                // 256 bytes
 Bytes conference_record(std::string_view name, std::int16_t marked = 0);  // 100 bytes
 Bytes file_area_record(std::string_view name, std::int16_t marked = 0);   // 512 bytes
 
@@ -83,8 +83,7 @@ Bytes file_area_access_file(const std::vector<int>& flags);
 
 // sysdat1.dat: length bytes (256 by default), zero but for the two levels,
 // each stored only where its two bytes lie within the length.
-Bytes system_data_file(std::int16_t sysop_level = 100, std::int16_t new_user_level = 10,
-                       std::size_t length = 256);
+Bytes system_data_file(std::int16_t sysop_level = 100, std::int16_t new_user_level = 10, std::size_t length = 256);
 
 // Writes the bytes to a host path, replacing the file; throws
 // std::runtime_error when it cannot.

@@ -23,6 +23,7 @@ constexpr std::int16_t new_user_level = 10;
 
 // Names as the BBS stores them, in code page 437: \x82 e acute, \x81 u
 // umlaut, \x94 o umlaut, \x8a e grave, \x87 c cedilla, \x84 a umlaut.
+// clang-format off
 const char* const first_names[] = {
     "Ren\x82",  "J\x81rgen", "Bj\x94rn", "Mich\x8ale", "Fran\x87ois", "Anna",  "Peter",  "Susan",
     "Thomas",   "Laura",     "Marc",     "Helen",      "David",        "Karen", "Paul",   "Linda",
@@ -39,6 +40,7 @@ const char* const cities[] = {
     ("Montr\x82" "al"), "M\x81nchen", "G\x94teborg", "Lyon", "Springfield", "Portland", "Austin",
     "Leeds",          "Gent",        "Z\x81rich",   "Boston", "Denver",    "Ottawa",   "Bristol",
 };
+// clang-format on
 const std::int16_t levels[] = {new_user_level, 20, 30, 50, new_user_level, 20, 40, 60, 80, 5};
 
 std::string two_digits(int n) {
@@ -65,7 +67,8 @@ UserFields caller(int i) {
     user.phone = std::to_string(200 + i * 13 % 700) + "-555-" + std::to_string(1000 + i * 71 % 9000);
     user.birth_date = date(1 + i % 12, 1 + i * 5 % 28, 45 + i % 40);
     user.first_call = date(1 + i * 7 % 12, 1 + i * 3 % 28, 92 + i % 4);
-    user.last_call = date(1 + i % 3, 1 + i * 11 % 28, 96) + " " + two_digits(i * 5 % 24) + ":" + two_digits(i * 13 % 60);
+    user.last_call =
+        date(1 + i % 3, 1 + i * 11 % 28, 96) + " " + two_digits(i * 5 % 24) + ":" + two_digits(i * 13 % 60);
     user.last_check = date(1 + i % 3, 1 + i * 11 % 28, 96);
     user.security_level = levels[i % level_count];
     user.call_count = static_cast<std::int16_t>(1 + i * 17 % 400);
@@ -97,7 +100,9 @@ std::vector<UserFields> sample_users() {
     UserFields sysop;
     sysop.name = "Sysop";
     sysop.password = "TOPSECRET";
+    // clang-format off
     sysop.city = "Montr\x82" "al";
+    // clang-format on
     sysop.phone = "514-555-0199";
     sysop.birth_date = date(7, 21, 58);
     sysop.first_call = date(1, 2, 92);
@@ -160,6 +165,7 @@ std::vector<UserFields> sample_users() {
     return users;
 }
 
+// clang-format off
 const std::vector<AreaFields> conferences = {
     {"Main Board", 1},         {"Sysop Announcements", 1}, {"General Chat", 0}, {"Programming", 0},
     {"Ham Radio", 0},          {"Caf\x82 Fran\x87" "ais", 0},  {"Games", 0},        {"For Sale", 0},
@@ -170,6 +176,7 @@ const std::vector<AreaFields> file_areas = {
     {"New Uploads", 1}, {"DOS Utilities", 0}, {"Windows 3.1", 0}, {"Games", 0},   {"Communications", 0},
     {"Graphics", 0},    {"Sysop Tools", -1},  {"Text Files", 0},  {"Sound", 0},   {"Incoming (unchecked)", 1},
 };
+// clang-format on
 
 // Which users an area flags: every user for the first, then thinner
 // patterns, and the sysop areas for the sysops alone.
@@ -179,7 +186,8 @@ std::vector<int> access_flags(int area, std::size_t user_count, bool sysops_only
         if (sysops_only) {
             flags[j] = j < 2 ? 1 : 0;
         } else {
-            flags[j] = (area == 0 || (j + static_cast<std::size_t>(area)) % static_cast<std::size_t>(area + 1) == 0) ? 1 : 0;
+            flags[j] =
+                (area == 0 || (j + static_cast<std::size_t>(area)) % static_cast<std::size_t>(area + 1) == 0) ? 1 : 0;
         }
     }
     // A value other than 1 flags nobody.

@@ -22,7 +22,7 @@ struct FileState {
     Found found = Found::missing;
     std::string path;  // the host path the DOS path resolved to
     long long size = 0;
-    std::string why;   // what the entry is, or the error, when not readable
+    std::string why;  // what the entry is, or the error, when not readable
 };
 
 const char* kind_of(platform::FileKind kind) {
@@ -200,8 +200,8 @@ Check check_node() {
 
 int run_check() {
     const Check check = check_node();
-    const int written = output_status(outcome_of(platform::write_all(platform::standard_output, check.text)),
-                                      "standard output");
+    const int written =
+        output_status(outcome_of(platform::write_all(platform::standard_output, check.text)), "standard output");
     if (written != 0) return written;
     return check.users_readable ? 0 : users_unreadable_status;
 }

@@ -91,7 +91,8 @@ CommandLine failed(std::string message, bool point_to_help = true) {
 
 // An empty node directory (an unset variable in a script) would otherwise
 // name the root of the file system.
-constexpr const char empty_node_directory[] = "the node directory is an empty text: give the path of the node directory";
+constexpr const char empty_node_directory[] =
+    "the node directory is an empty text: give the path of the node directory";
 
 // The option getopt_long stopped at, for a message: "--name" as typed
 // without "=value", or "-x".
@@ -107,12 +108,14 @@ int stdio_status() {
     return output_status(outcome_of(errno), "standard output");
 }
 
+// clang-format off
 const char version_text[] =
     "kzr (Kazerin) " KZR_VERSION "\n"
     "Copyright (c) 2026 The Kazerin authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
+// clang-format on
 
 // After the node directory nothing is an option: a second argument that
 // looks like one is still a second argument, and changes nothing.
@@ -151,7 +154,8 @@ CommandLine parse_command_line(int argc, char** argv) {
         case 'V': version = true; break;
         case 'm': line.mono = true; break;
         case 'o':
-            if (*optarg == '\0') return failed("option '-o' needs a file name, not an empty text (\"-\": standard output)");
+            if (*optarg == '\0')
+                return failed("option '-o' needs a file name, not an empty text (\"-\": standard output)");
             line.output = optarg;
             break;
         case opt_format:
@@ -237,9 +241,7 @@ int run_without_terminal(const CommandLine& line) {
         print_usage();
         std::fputs(help_text, stdout);
         return stdio_status();
-    case Mode::version:
-        std::fputs(version_text, stdout);
-        return stdio_status();
+    case Mode::version: std::fputs(version_text, stdout); return stdio_status();
     case Mode::error:
         say_on_stderr("kzr: " + line.error);
         if (line.point_to_help) say_on_stderr("Try 'kzr --help' for more information.");

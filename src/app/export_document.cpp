@@ -54,8 +54,8 @@ void json_text(Stream& out, std::string_view text) {
 // them: a field holding a comma, a quote or a line break is quoted, its
 // quotes doubled; a list is its numbers separated by spaces.
 void csv_text(Stream& out, std::string_view text) {
-    const bool plain = std::none_of(text.begin(), text.end(),
-                                    [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    const bool plain =
+        std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
     if (plain) {
         out.put(text);
         return;

@@ -27,7 +27,9 @@ void load_access(RecordTable& table, const AccessFiles& files, std::int16_t inde
 
 }  // namespace
 
-void load_conference_access(std::int16_t index) { load_access(conference_access_table, conference_access_files, index); }
+void load_conference_access(std::int16_t index) {
+    load_access(conference_access_table, conference_access_files, index);
+}
 
 void load_file_area_access(std::int16_t index) { load_access(file_area_access_table, file_area_access_files, index); }
 

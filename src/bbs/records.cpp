@@ -20,16 +20,13 @@ std::string_view field_text(const unsigned char* record, Field field) {
 std::int32_t field_value(const unsigned char* record, Field field) {
     const unsigned char* b = record + field.offset;
     switch (field.kind) {
-    case FieldKind::int16:
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
-    case FieldKind::code16:
-        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    case FieldKind::int16: return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+    case FieldKind::code16: return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
     case FieldKind::int32:
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
                                          (static_cast<std::uint32_t>(b[2]) << 16) |
                                          (static_cast<std::uint32_t>(b[3]) << 24));
-    case FieldKind::text:
-        break;
+    case FieldKind::text: break;
     }
     return 0;
 }

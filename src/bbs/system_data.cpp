@@ -34,7 +34,8 @@ std::unique_ptr<SystemDataRecord> load_system_data(ByteSource& file) {
     // Read until the block is full or the file ends, so that a read cut
     // short does not leave a level unknown that the file holds.
     while (file.is_open() && data->length < static_cast<int>(sizeof data->bytes)) {
-        const long long got = file.read_some(data->bytes + data->length, sizeof data->bytes - static_cast<std::size_t>(data->length));
+        const long long got =
+            file.read_some(data->bytes + data->length, sizeof data->bytes - static_cast<std::size_t>(data->length));
         if (got <= 0) break;
         data->length += static_cast<int>(got);
     }

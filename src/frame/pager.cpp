@@ -13,13 +13,8 @@ namespace {
 constexpr const char* continue_prompt = "                      Press a key to continue ";
 }  // namespace
 
-Pager::Pager(void (*open_cmd)(), WindowHandle& cmd, void (*open_win)(), WindowHandle& win,
-             std::function<void()> header)
-    : cmd_(cmd),
-      win_(win),
-      header_(std::move(header)),
-      cmd_window_(open_cmd, cmd),
-      list_window_(open_win, win) {
+Pager::Pager(void (*open_cmd)(), WindowHandle& cmd, void (*open_win)(), WindowHandle& win, std::function<void()> header)
+    : cmd_(cmd), win_(win), header_(std::move(header)), cmd_window_(open_cmd, cmd), list_window_(open_win, win) {
     header_();
 }
 

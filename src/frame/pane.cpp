@@ -159,20 +159,18 @@ void Pane::change_selection(std::int16_t code) {
         set_bar_row(pane_bar_row + row_step);
         selected = static_cast<std::int16_t>(selected + step);
         break;
-    case move_page_top:
-        page_top();
-        break;
+    case move_page_top: page_top(); break;
     case move_page_top_if_turned:
         if (page_turned == 1) page_top();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void Pane::fit_bar() {
     const int x1 = bar_def.x1;
-    const int x2 = table.count == 0 ? x1 - 1 : std::min(last_text_column, x1 + static_cast<int>(name_at(selected).size()));
+    const int x2 =
+        table.count == 0 ? x1 - 1 : std::min(last_text_column, x1 + static_cast<int>(name_at(selected).size()));
     bar_def.x2 = static_cast<std::uint16_t>(x2);
     win_change(bar, x1, bar_def.y1, x2, bar_def.y2);
     win_use(bar);
@@ -195,12 +193,8 @@ int Pane::wait_key() {
 
 bool Pane::take_key(int code) {
     switch (code) {
-    case extended_key(key::up):
-        move(move_up);
-        return true;
-    case extended_key(key::down):
-        move(move_down);
-        return true;
+    case extended_key(key::up): move(move_up); return true;
+    case extended_key(key::down): move(move_down); return true;
     case extended_key(key::left):
     case extended_key(key::right):
         if (!two_columns()) return false;
@@ -214,8 +208,7 @@ bool Pane::take_key(int code) {
         next_page();
         move(move_page_top_if_turned);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

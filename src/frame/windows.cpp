@@ -65,8 +65,8 @@ constexpr auto window_rows = std::to_array<WindowRow>({
 static_assert(window_rows.size() == 11, "a row for every window");
 
 void open_window(WindowHandle& handle) {
-    const WindowRow& row = *std::find_if(window_rows.begin(), window_rows.end(),
-                                         [&](const WindowRow& r) { return r.handle == &handle; });
+    const WindowRow& row =
+        *std::find_if(window_rows.begin(), window_rows.end(), [&](const WindowRow& r) { return r.handle == &handle; });
     WindowDef& d = *row.def;
     d = WindowDef{};
     d.x1 = row.x1;

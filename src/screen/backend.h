@@ -19,7 +19,7 @@ namespace kzr::screen::backend {
 // it sleeps waiting for input, so none is missed between a look and a
 // sleep, and while an update is written (send_to_terminal).
 extern volatile std::sig_atomic_t pending_signal;  // SIGINT, SIGTERM or SIGHUP
-extern volatile std::sig_atomic_t resized;          // SIGWINCH came
+extern volatile std::sig_atomic_t resized;         // SIGWINCH came
 // The signal mask to sleep with: the one the program had, those let in.
 extern sigset_t waiting_mask;
 

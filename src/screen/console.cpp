@@ -41,14 +41,14 @@ struct ExtendedKey {
     bool scan_from_event;
 };
 constexpr ExtendedKey extended_keys[] = {
-    {VK_UP, key::up, true},          {VK_DOWN, key::down, true},    {VK_LEFT, key::left, true},
-    {VK_RIGHT, key::right, true},    {VK_PRIOR, key::page_up, true}, {VK_NEXT, key::page_down, true},
-    {VK_HOME, key::home, true},      {VK_END, key::end, true},       {VK_INSERT, key::insert, true},
-    {VK_DELETE, key::del, true},     {VK_CLEAR, key::centre, true},  {VK_F1, key::f1, true},
-    {VK_F2, key::f2, true},          {VK_F3, key::f3, true},         {VK_F4, key::f4, true},
-    {VK_F5, key::f5, true},          {VK_F6, key::f6, true},         {VK_F7, key::f7, true},
-    {VK_F8, key::f8, true},          {VK_F9, key::f9, true},         {VK_F10, key::f10, true},
-    {VK_F11, key::f11, false},       {VK_F12, key::f12, false},
+    {VK_UP, key::up, true},       {VK_DOWN, key::down, true},     {VK_LEFT, key::left, true},
+    {VK_RIGHT, key::right, true}, {VK_PRIOR, key::page_up, true}, {VK_NEXT, key::page_down, true},
+    {VK_HOME, key::home, true},   {VK_END, key::end, true},       {VK_INSERT, key::insert, true},
+    {VK_DELETE, key::del, true},  {VK_CLEAR, key::centre, true},  {VK_F1, key::f1, true},
+    {VK_F2, key::f2, true},       {VK_F3, key::f3, true},         {VK_F4, key::f4, true},
+    {VK_F5, key::f5, true},       {VK_F6, key::f6, true},         {VK_F7, key::f7, true},
+    {VK_F8, key::f8, true},       {VK_F9, key::f9, true},         {VK_F10, key::f10, true},
+    {VK_F11, key::f11, false},    {VK_F12, key::f12, false},
 };
 
 // Everything the console's life holds; the control handler, which runs on
@@ -202,9 +202,9 @@ int key_of(const INPUT_RECORD& record) {
     // Key releases, the mouse, focus and menu events are no keys.
     if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return 0;
     const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-    const int code = pc_key_for_console_key({k.wVirtualKeyCode, k.wVirtualScanCode,
-                                             static_cast<char32_t>(k.uChar.UnicodeChar),
-                                             (k.dwControlKeyState & SHIFT_PRESSED) != 0});
+    const int code =
+        pc_key_for_console_key({k.wVirtualKeyCode, k.wVirtualScanCode, static_cast<char32_t>(k.uChar.UnicodeChar),
+                                (k.dwControlKeyState & SHIFT_PRESSED) != 0});
     // With processed input off Ctrl-C is a key; like the terminal's
     // interrupt it ends the program even while the size notice shows.
     if (code == 3) finish(interrupted_status);
@@ -228,12 +228,14 @@ int pc_key_for_console_key(const ConsoleKey& key) {
 Console::Console() {
     if (console_life.active) throw std::logic_error("the console is already taken");
     console_life.input = GetStdHandle(STD_INPUT_HANDLE);
-    if (!GetConsoleMode(console_life.input, &console_life.shell_input_mode)) throw std::runtime_error("no console to show the screen on");
+    if (!GetConsoleMode(console_life.input, &console_life.shell_input_mode))
+        throw std::runtime_error("no console to show the screen on");
     // The buffer that is active now, even when standard output names another.
-    console_life.shell_output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    console_life.shell_output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (console_life.shell_output == INVALID_HANDLE_VALUE) throw std::runtime_error("no console to show the screen on");
-    console_life.output = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    console_life.output =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (console_life.output == INVALID_HANDLE_VALUE) {
         CloseHandle(console_life.shell_output);
         throw std::runtime_error("the console gives no screen buffer");

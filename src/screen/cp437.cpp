@@ -6,6 +6,7 @@ namespace kzr::screen {
 
 // A blank cell on a PC holds byte 0, so 0x00 shows as a space; the other
 // control bytes show as the pictures the video card draws for them.
+// clang-format off
 const std::array<char32_t, 256> cp437_to_unicode = {
     // 0x00
     U'\u0020', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -51,6 +52,7 @@ const std::array<char32_t, 256> cp437_to_unicode = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 void append_utf8(std::string& out, std::string_view cp437) {
     for (const char byte : cp437) {

@@ -3,7 +3,6 @@
 #include "screen/cp437.h"
 #include "screen/screen.h"
 
-
 namespace kzr::screen {
 
 namespace {
@@ -90,12 +89,14 @@ constexpr KeySequence key_sequences[] = {
 };
 
 // The scan codes of the extended keys above, the ones the program may read.
+// clang-format off
 constexpr int known_scans[] = {
     key::up,   key::down, key::left,   key::right, key::page_up, key::page_down,
     key::home, key::end,  key::insert, key::del,   key::centre,  key::back_tab,
     key::f1,   key::f2,   key::f3,     key::f4,    key::f5,      key::f6,
     key::f7,   key::f8,   key::f9,     key::f10,   key::f11,     key::f12,
 };
+// clang-format on
 
 constexpr bool parameter_or_intermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
 constexpr bool final_byte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
@@ -105,8 +106,7 @@ constexpr bool final_byte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 // ESC [ [ and one byte (the Linux console's function keys).
 bool whole_sequence(std::string_view s) {
     if (s.size() < 3 || s[0] != '\x1b' || (s[1] != '[' && s[1] != 'O')) return false;
-    if (s[1] == '[' && s[2] == '[')
-        return s.size() == 4 && s[3] >= 0x20 && s[3] <= 0x7E;
+    if (s[1] == '[' && s[2] == '[') return s.size() == 4 && s[3] >= 0x20 && s[3] <= 0x7E;
     for (std::size_t i = 2; i + 1 < s.size(); ++i)
         if (!parameter_or_intermediate(static_cast<unsigned char>(s[i]))) return false;
     return final_byte(static_cast<unsigned char>(s.back()));
@@ -187,23 +187,15 @@ int KeyDecoder::finish_sequence() {
 // a line feed is Enter (tmux sends it for the keypad's Enter).
 int KeyDecoder::character(std::uint32_t ch) {
     switch (ch) {
-    case 0x0A:
-        return key::enter;
-    case 0x9B:
-        start(State::control, '[');
-        return 0;
-    case 0x8F:
-        start(State::control, 'O');
-        return 0;
+    case 0x0A: return key::enter;
+    case 0x9B: start(State::control, '['); return 0;
+    case 0x8F: start(State::control, 'O'); return 0;
     case 0x90:
     case 0x98:
     case 0x9D:
     case 0x9E:
-    case 0x9F:
-        state_ = State::string;
-        return 0;
-    default:
-        return pc_key_for_char(ch);
+    case 0x9F: state_ = State::string; return 0;
+    default: return pc_key_for_char(ch);
     }
 }
 
@@ -235,8 +227,7 @@ int KeyDecoder::ground(unsigned char byte) {
 
 int KeyDecoder::feed(unsigned char byte) {
     switch (state_) {
-    case State::ground:
-        return ground(byte);
+    case State::ground: return ground(byte);
 
     case State::escape:
         if (byte == '[' || byte == 'O') {
@@ -279,8 +270,10 @@ int KeyDecoder::feed(unsigned char byte) {
         return 0;
 
     case State::string:
-        if (byte == 0x07) state_ = State::ground;
-        else if (byte == 0x1B) state_ = State::string_escape;
+        if (byte == 0x07)
+            state_ = State::ground;
+        else if (byte == 0x1B)
+            state_ = State::string_escape;
         return 0;
 
     case State::string_escape:

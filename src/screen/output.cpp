@@ -31,12 +31,12 @@ struct Output {
     int colours = 0;
     short pairs[16][16] = {};
     int next_pair = 1;
-    Grid last;                    // the grid last presented
+    Grid last;  // the grid last presented
     bool have_last = false;
     bool last_on_screen = false;  // curses was given last, cell for cell
     bool too_small = false;
     bool can_hide_cursor = false;
-    int cursor_shown = -1;   // as curses last set it
+    int cursor_shown = -1;  // as curses last set it
     int cursor_wanted = 0;
 } screen_output;
 

@@ -25,14 +25,10 @@ enum class MatchChoice { next, view, stop };
 MatchChoice read_match_choice() {
     for (;;) {
         switch (read_whole_key()) {
-        case 'c':
-            return MatchChoice::next;
-        case 'v':
-            return MatchChoice::view;
-        case 'x':
-            return MatchChoice::stop;
-        default:
-            break;
+        case 'c': return MatchChoice::next;
+        case 'v': return MatchChoice::view;
+        case 'x': return MatchChoice::stop;
+        default: break;
         }
     }
 }
@@ -71,16 +67,13 @@ void find_user() {
         found = true;
         show_match(name);
         switch (read_match_choice()) {
-        case MatchChoice::next:
-            break;
+        case MatchChoice::next: break;
         case MatchChoice::view:
             selected_user = static_cast<std::int16_t>(i);
             view_user();
             searching = false;
             break;
-        case MatchChoice::stop:
-            searching = false;
-            break;
+        case MatchChoice::stop: searching = false; break;
         }
     }
 

@@ -138,16 +138,10 @@ static_assert(report_lines.size() == 28, "a row for every line of a user's block
 
 void put_field(ReportStream& out, const unsigned char* record, bbs::Field field) {
     switch (field.kind) {
-    case bbs::FieldKind::text:
-        out.put(bbs::field_text(record, field));
-        return;
+    case bbs::FieldKind::text: out.put(bbs::field_text(record, field)); return;
     case bbs::FieldKind::int16:
-    case bbs::FieldKind::code16:
-        out.put_number(static_cast<std::int16_t>(bbs::field_value(record, field)));
-        return;
-    case bbs::FieldKind::int32:
-        out.put_number(bbs::field_value(record, field));
-        return;
+    case bbs::FieldKind::code16: out.put_number(static_cast<std::int16_t>(bbs::field_value(record, field))); return;
+    case bbs::FieldKind::int32: out.put_number(bbs::field_value(record, field)); return;
     }
 }
 

@@ -49,21 +49,15 @@ bool act_on(int key) {
         user_pane.first_page();
         user_pane.move(frame::move_first);
         break;
-    case 'k':
-        report_notice_shown = !write_user_report();
-        break;
-    case 's':
-        level_overview();
-        break;
+    case 'k': report_notice_shown = !write_user_report(); break;
+    case 's': level_overview(); break;
     case 'v':
         if (bbs::user_count == 0) break;  // no record to show
         view_user();
         show_user_list_commands();
         break;
-    case 'x':
-        return false;
-    default:
-        break;
+    case 'x': return false;
+    default: break;
     }
     return true;
 }

@@ -27,6 +27,7 @@ TEST_F(CheckTest, SaysWhatItFindsFileByFile) {
     node.write_system_data(100, 10);
     const Check check = check_node();
     EXPECT_TRUE(check.users_readable);
+    // clang-format off
     EXPECT_EQ(check.text, writer::with_host_separators(
               "node directory: " + n + "\n"
               "mwork: " + n + "/mwork\n"
@@ -46,6 +47,7 @@ TEST_F(CheckTest, SaysWhatItFindsFileByFile) {
               "  sysop level: 100\n"
               "  new-user level: 10\n"
               "The user list shows 3 users.\n"));
+    // clang-format on
     EXPECT_EQ(bbs::user_count, 0);
     EXPECT_EQ(bbs::conference_count, 0);
 }
@@ -75,6 +77,7 @@ TEST_P(CheckCaseTest, SaysWhy) {
 
 void users(const NodeDir& n) { n.write_users(std::vector<writer::UserFields>(2)); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CheckCaseTest,
     ::testing::Values(
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true, {"  300 bytes, of which the first 256 were read", "  sysop level: -1", "  new-user level: 20"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace kzr::app::test

@@ -47,6 +47,7 @@ TEST_P(ParseTest, ReadsTheArguments) {
     EXPECT_EQ(line.output, c.output);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Forms, ParseTest,
     ::testing::Values(
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ExportToAFile", {"--export", "users", "/bbs", "-o", "u.json"}, Mode::export_records, "/bbs", false,
                   ExportKind::users, ExportFormat::json, "u.json"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 struct ErrorCase {
     const char* name;
@@ -106,6 +108,7 @@ TEST_P(ParseErrorTest, SaysWhatIsWrong) {
     EXPECT_EQ(line.error, GetParam().error);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Wrong, ParseErrorTest,
     ::testing::Values(
@@ -136,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EmptyNodeForTheCheck", {"--check", ""}, empty_node},
         ErrorCase{"FormatWithoutExport", {"--check", "/bbs", "--format", "csv"}, "--format is for --export only"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // getopt_long keeps its place between calls; every parse starts afresh.
 TEST(CommandLineParse, EachParseStartsAtTheFirstArgument) {

@@ -33,7 +33,9 @@ std::vector<UserFields> fixture_users() {
     std::vector<UserFields> users(4);
     UserFields& ann = users[0];
     ann.name = "Ann";
+    // clang-format off
     ann.city = "Montr\x82" "al";
+    // clang-format on
     ann.password = "hunter2";
     ann.security_level = -1;
     ann.call_count = 32767;
@@ -46,7 +48,7 @@ std::vector<UserFields> fixture_users() {
     UserFields& bob = users[1];
     bob.name = "Bob \x01 \x7F \xB3";  // control byte, house, box line
     bob.phone = "0123456789ABC";      // fills its field: no NUL before birth_date
-    bob.expert_mode = 0x8000;        // out of every code's range
+    bob.expert_mode = 0x8000;         // out of every code's range
     bob.locked_out = 2;
     bob.deleted = 0xFFFF;
     bob.editor = 5;
@@ -98,9 +100,7 @@ const std::vector<ExpectedField> expected_fields = {
 
 class ExportTest : public ScriptModeTest {
 protected:
-    Export exported(ExportKind kind, ExportFormat format = ExportFormat::json) {
-        return export_records(kind, format);
-    }
+    Export exported(ExportKind kind, ExportFormat format = ExportFormat::json) { return export_records(kind, format); }
     json users_json() {
         const Export e = exported(ExportKind::users);
         EXPECT_TRUE(e.notices.empty()) << e.notices.front();
@@ -263,15 +263,14 @@ TEST_P(ExportNameTest, NameSurvivesTheRoundTrip) {
     EXPECT_EQ(document[0]["name"].get<std::string>(), utf8(GetParam().name));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ExportNameTest,
-    ::testing::Values(NameCase{"Plain", "John Doe", "John Doe"},
-                      NameCase{"Comma", "Doe, John", "\"Doe, John\""},
-                      NameCase{"Quotes", "John \"JD\" Doe", "\"John \"\"JD\"\" Doe\""},
-                      NameCase{"CommaAndQuote", "\",\"", "\"\"\",\"\"\""},
-                      NameCase{"Backslash", "C:\\BBS\\", "C:\\BBS\\"},
-                      NameCase{"CodePage", "Ren\x82", "René"}),
-    [](const auto& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, ExportNameTest,
+                         ::testing::Values(NameCase{"Plain", "John Doe", "John Doe"},
+                                           NameCase{"Comma", "Doe, John", "\"Doe, John\""},
+                                           NameCase{"Quotes", "John \"JD\" Doe", "\"John \"\"JD\"\" Doe\""},
+                                           NameCase{"CommaAndQuote", "\",\"", "\"\"\",\"\"\""},
+                                           NameCase{"Backslash", "C:\\BBS\\", "C:\\BBS\\"},
+                                           NameCase{"CodePage", "Ren\x82", "René"}),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(ExportTest, RecordsPastTheTablesLimitAreLeftOutAndSaid) {
     node.write_users(std::vector<UserFields>(bbs::user_slots + 2));
@@ -283,8 +282,9 @@ TEST_F(ExportTest, RecordsPastTheTablesLimitAreLeftOutAndSaid) {
     ASSERT_EQ(users.notices.size(), 3u);
     EXPECT_EQ(users.notices[0], "kzr: 2 records of users.dat left out: the export holds the first 2000");
     EXPECT_EQ(users.notices[1], "kzr: 1 record of mconf.dat left out: conferences counts only the first 255");
-    EXPECT_TRUE(users.notices[2].starts_with("kzr: 255 access files missing or unreadable, so their conferences flag "
-                                             "no user: M0001.lmr, M0002.lmr,"))
+    EXPECT_TRUE(
+        users.notices[2].starts_with("kzr: 255 access files missing or unreadable, so their conferences flag "
+                                     "no user: M0001.lmr, M0002.lmr,"))
         << users.notices[2];
     const Export conferences = exported(ExportKind::conferences, ExportFormat::csv);
     EXPECT_EQ(read_csv(conferences.text).size(), static_cast<std::size_t>(bbs::conference_slots) + 1);
@@ -311,8 +311,8 @@ TEST_F(ExportTest, AMissingMainFileExportsNothingAndSaysSo) {
             EXPECT_FALSE(e.main_file_read);
             EXPECT_EQ(e.text, "");
             EXPECT_EQ(e.notices, std::vector<std::string>{std::string("kzr: ") + c.file +
-                                                           " is missing or unreadable: nothing exported (kzr --check " +
-                                                           node.path() + " tells why)"});
+                                                          " is missing or unreadable: nothing exported (kzr --check " +
+                                                          node.path() + " tells why)"});
         }
         std::filesystem::rename(node.file("gone"), node.file(std::string("mwork/") + c.file));
     }

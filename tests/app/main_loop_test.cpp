@@ -49,7 +49,9 @@ TEST_F(MainLoopTest, EachListReadsItsFileAnewAndReleasesItOnTheWayBack) {
     node.write_conferences({{"Main", 0}});
     node.write_file_areas({{"Uploads", 0}, {"Games", 1}});
     // The keys after "u" wait on the user list; the main loop then waits again.
+    // clang-format off
     EXPECT_EQ(start("ux" "mx" "fx" "u"), -1);
+    // clang-format on
     const auto& f = frames();
     ASSERT_EQ(f.size(), 8u);
     EXPECT_EQ(text_at(f[1], 65, 2, 8), "1 / 3   ");

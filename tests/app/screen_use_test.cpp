@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(AreaLists, LongNameTest,
                          ::testing::Values(areas::conference_list_screen, areas::file_area_list_screen),
                          [](const ::testing::TestParamInfo<void (*)()>& param_info) {
                              return param_info.param == areas::conference_list_screen ? std::string("conferences")
-                                                                                : std::string("file_areas");
+                                                                                      : std::string("file_areas");
                          });
 
 }  // namespace

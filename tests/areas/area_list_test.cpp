@@ -73,8 +73,8 @@ const AreaKind file_areas{
 };
 
 const std::vector<AreaFields> nine_areas = {
-    {"General", 1},   {"100% Pure %s", 1}, {"Programming", 0}, {"Hardware", -1}, {"Games", 0},
-    {"Trading Post", 0}, {"Ham Radio", 0},  {"Local News", 0},  {"Archives", 1},
+    {"General", 1},      {"100% Pure %s", 1}, {"Programming", 0}, {"Hardware", -1}, {"Games", 0},
+    {"Trading Post", 0}, {"Ham Radio", 0},    {"Local News", 0},  {"Archives", 1},
 };
 
 const std::vector<UserFields> seven_users = [] {
@@ -185,9 +185,10 @@ TEST_P(AreaListTest, OpensWithCounterMarksBarAndItsCommandLine) {
     EXPECT_TRUE(rows_equal(text_rows(last_frame()), opening_picture(kind())));
     // The bar covers the first name and one cell more; the mark at column 2
     // stays outside it.
-    EXPECT_TRUE(rows_equal(colour_rows(last_frame(), legend),
-                           colours_with_bar_row("WWWWBBBBBBBB"
-                                                "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")));
+    EXPECT_TRUE(
+        rows_equal(colour_rows(last_frame(), legend),
+                   colours_with_bar_row("WWWWBBBBBBBB"
+                                        "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")));
     EXPECT_EQ(*kind().selected, 0);
     screen::win_use(frame::command_win);
     EXPECT_EQ(screen::compose().cursor_x, kind().command_end);
@@ -237,7 +238,8 @@ TEST_P(AreaListTest, EightAreasFitOnePage) {
     write_areas(std::vector<AreaFields>(nine_areas.begin(), nine_areas.end() - 1));
     ASSERT_FALSE(enter("<PgDn>"));
     ASSERT_EQ(frames().size(), 2u);
-    EXPECT_EQ(text_row(frames()[0], 2), "║                                                                1 / 8         ║");
+    EXPECT_EQ(text_row(frames()[0], 2),
+              "║                                                                1 / 8         ║");
     EXPECT_TRUE(same_screen(frames()[1], frames()[0]));
 }
 
@@ -331,7 +333,8 @@ TEST_P(AreaListTest, ThirteenFlaggedUsersFillOnePage) {
     ASSERT_FALSE(enter("vk"));
     ASSERT_EQ(frames().size(), 3u);
     EXPECT_EQ(pager_names(frames()[1]), thirteen_names());
-    EXPECT_EQ(text_row(frames()[1], 22), "│                      Press a key to continue                                 │");
+    EXPECT_EQ(text_row(frames()[1], 22),
+              "│                      Press a key to continue                                 │");
 }
 
 TEST_P(AreaListTest, AFourteenthFlaggedUserTurnsThePage) {
@@ -341,12 +344,15 @@ TEST_P(AreaListTest, AFourteenthFlaggedUserTurnsThePage) {
     ASSERT_FALSE(enter("vkk"));
     ASSERT_EQ(frames().size(), 4u);
     EXPECT_EQ(pager_names(frames()[1]), thirteen_names());
-    EXPECT_EQ(text_row(frames()[1], 22), "│                      Press a key to continue                                 │");
+    EXPECT_EQ(text_row(frames()[1], 22),
+              "│                      Press a key to continue                                 │");
     // A cleared page: the header again over the fourteenth user alone.
     EXPECT_EQ(text_row(frames()[2], 3), header_row(kind(), "General"));
     EXPECT_EQ(pager_names(frames()[2]), std::vector<std::string>{"User 14"});
-    EXPECT_EQ(text_row(frames()[2], 22), "│                      Press a key to continue                                 │");
-    EXPECT_EQ(text_row(frames()[2], 23), "│                                                                              │");
+    EXPECT_EQ(text_row(frames()[2], 22),
+              "│                      Press a key to continue                                 │");
+    EXPECT_EQ(text_row(frames()[2], 23),
+              "│                                                                              │");
     EXPECT_TRUE(same_screen(frames()[3], frames()[0]));
 }
 

@@ -16,6 +16,7 @@ TEST(AccessFileName, AreaNumberToFourDigits) {
         const char* conference;
         const char* file_area;
     };
+    // clang-format off
     const Case cases[] = {
         {0, "M0001.lmr", "F0001.usr"},
         {9, "M0010.lmr", "F0010.usr"},
@@ -24,6 +25,7 @@ TEST(AccessFileName, AreaNumberToFourDigits) {
         {9998, "M9999.lmr", "F9999.usr"},
         {9999, "M10000.lmr", "F10000.usr"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(access_file_name('M', c.index, ".lmr"), c.conference);
         EXPECT_EQ(access_file_name('F', c.index, ".usr"), c.file_area);

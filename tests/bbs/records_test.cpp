@@ -91,12 +91,12 @@ TEST(FieldText, AreaNamesRunToTheRecordsEnd) {
 
 struct LayoutRow {
     const char* name;
-    Field field;        // the program's
-    int offset;         // the layout's
-    Bytes stored;       // placed at offset
-    FieldKind kind;     // the layout's
-    std::string text;   // a text field's decoded value
-    std::int32_t value; // a number field's
+    Field field;         // the program's
+    int offset;          // the layout's
+    Bytes stored;        // placed at offset
+    FieldKind kind;      // the layout's
+    std::string text;    // a text field's decoded value
+    std::int32_t value;  // a number field's
 };
 
 std::string row_name(const ::testing::TestParamInfo<LayoutRow>& info) { return info.param.name; }
@@ -163,8 +163,7 @@ constexpr unsigned char unread = 0xEE;
 // One record of the given size with every row's bytes in place.
 Bytes hand_written(const std::vector<LayoutRow>& layout, int size) {
     Bytes record(static_cast<std::size_t>(size), unread);
-    for (const LayoutRow& row : layout)
-        std::copy(row.stored.begin(), row.stored.end(), record.begin() + row.offset);
+    for (const LayoutRow& row : layout) std::copy(row.stored.begin(), row.stored.end(), record.begin() + row.offset);
     return record;
 }
 

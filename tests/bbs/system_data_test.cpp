@@ -15,11 +15,13 @@ TEST_F(SystemDataTest, LevelsKnownOnlyWhenBothTheirBytesWereRead) {
         bool sysop_known;
         bool new_user_known;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, false, false},     {112, 112, false, false}, {113, 113, true, false},
         {114, 114, true, false},  {115, 115, true, true},   {256, 256, true, true},
         {4096, 256, true, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         writer::Bytes file = writer::system_data_file(100, 10, c.length);

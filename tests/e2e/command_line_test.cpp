@@ -20,12 +20,14 @@ const std::string& usage = usage_text;
 
 // As GNU tools give it: name, package and version, then the copyright and
 // the licence.
+// clang-format off
 const std::string version =
     "kzr (Kazerin) " KZR_VERSION "\n"
     "Copyright (c) 2026 The Kazerin authors\n"
     "License MIT: <https://opensource.org/licenses/MIT>\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
+// clang-format on
 
 struct CommandCase {
     const char* name;
@@ -47,13 +49,12 @@ TEST_P(CommandLineTest, AnswersWithoutATerminal) {
     EXPECT_EQ(result.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CommandLineTest,
-    ::testing::Values(CommandCase{"Version", {"--version"}, 0, version},
-                      CommandCase{"ShortVersion", {"-V"}, 0, version},
-                      CommandCase{"NoArgument", {}, 1, usage},
-                      CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest,
+                         ::testing::Values(CommandCase{"Version", {"--version"}, 0, version},
+                                           CommandCase{"ShortVersion", {"-V"}, 0, version},
+                                           CommandCase{"NoArgument", {}, 1, usage},
+                                           CommandCase{"ThreeArguments", {KZR_SAMPLE_NODE, "/m", "extra"}, 1, usage}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The usage text first, then every mode and option.
 TEST(CommandLine, HelpListsEveryModeAndOption) {
@@ -63,10 +64,9 @@ TEST(CommandLine, HelpListsEveryModeAndOption) {
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(result.out.starts_with(usage)) << result.out;
         for (const char* named : {"kzr NODE_DIR [/m]", "--report NODE_DIR [-o FILE]",
-                                  "--export users|conferences|file-areas NODE_DIR [--format json|csv]",
-                                  "[-o FILE]", "131 Ctrl-\\",
-                                  "--check NODE_DIR", "-m, --mono", "-o, --output FILE", "--format json|csv",
-                                  "-h, --help", "-V, --version", "./-name", "Exit status"})
+                                  "--export users|conferences|file-areas NODE_DIR [--format json|csv]", "[-o FILE]",
+                                  "131 Ctrl-\\", "--check NODE_DIR", "-m, --mono", "-o, --output FILE",
+                                  "--format json|csv", "-h, --help", "-V, --version", "./-name", "Exit status"})
             EXPECT_NE(result.out.find(named), std::string::npos) << named;
     }
 }
@@ -91,6 +91,7 @@ TEST_P(WrongOptionTest, SaysWhatAndWhereToLook) {
     EXPECT_EQ(result.err, "kzr: " + GetParam().err + "\nTry 'kzr --help' for more information.\n");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Options, WrongOptionTest,
     ::testing::Values(WrongCase{"UnknownLong", {"--bogus", KZR_SAMPLE_NODE}, "unknown option '--bogus'"},
@@ -99,14 +100,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--export takes users, conferences or file-areas, not 'nothing'"},
                       WrongCase{"CheckWithoutNode", {"--check"}, "--check needs a node directory"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // An unset $NODE in a script: refused in every mode with one line, never
 // taken for the root of the file system.
 TEST(CommandLine, AnEmptyNodeDirectoryIsRefusedInEveryMode) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{""}, std::vector<std::string>{"", "/m"},
-          std::vector<std::string>{"--report", ""}, std::vector<std::string>{"--report", "", "-o", "-"},
-          std::vector<std::string>{"--export", "users", ""}, std::vector<std::string>{"--check", ""}}) {
+         {std::vector<std::string>{""}, std::vector<std::string>{"", "/m"}, std::vector<std::string>{"--report", ""},
+          std::vector<std::string>{"--report", "", "-o", "-"}, std::vector<std::string>{"--export", "users", ""},
+          std::vector<std::string>{"--check", ""}}) {
         std::vector<std::string> argv = {KZR_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         const ProcessResult result = run_process(argv);

@@ -21,8 +21,9 @@ std::set<std::string> completions(const std::vector<std::string>& words) {
         list += ' ';
         list += TmuxSession::quote(w);
     }
-    const std::string script = "source " + TmuxSession::quote(KZR_COMPLETION) + " && COMP_WORDS=(" + list +
-                               ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _kzr && printf '%s\\n' \"${COMPREPLY[@]}\"";
+    const std::string script =
+        "source " + TmuxSession::quote(KZR_COMPLETION) + " && COMP_WORDS=(" + list +
+        ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _kzr && printf '%s\\n' \"${COMPREPLY[@]}\"";
     const ProcessResult result = run_process({"bash", "-c", script});
     EXPECT_EQ(result.status, 0) << result.err;
     std::set<std::string> offered;
@@ -47,7 +48,8 @@ TEST(Completion, OffersTheWordsOfExportAndFormat) {
     EXPECT_EQ(completions({"kzr", "--export", ""}), kinds);
     EXPECT_EQ(completions({"kzr", "--export", "="}), kinds);
     EXPECT_EQ(completions({"kzr", "--export", "=", "fi"}), std::set<std::string>{"file-areas"});
-    EXPECT_EQ(completions({"kzr", "--export", "users", "NODE", "--format", ""}), (std::set<std::string>{"json", "csv"}));
+    EXPECT_EQ(completions({"kzr", "--export", "users", "NODE", "--format", ""}),
+              (std::set<std::string>{"json", "csv"}));
 }
 
 // After the node directory the one word left is /m, and only for the

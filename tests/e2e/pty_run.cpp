@@ -187,8 +187,7 @@ void PtyRun::send(std::string_view bytes) {
     }
 }
 
-std::optional<std::chrono::nanoseconds> PtyRun::send_timed(std::string_view bytes,
-                                                           std::chrono::milliseconds timeout) {
+std::optional<std::chrono::nanoseconds> PtyRun::send_timed(std::string_view bytes, std::chrono::milliseconds timeout) {
     drain();
     const std::size_t before = output_.size();
     const auto start = std::chrono::steady_clock::now();

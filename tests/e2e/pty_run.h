@@ -29,8 +29,7 @@ public:
         int rows = 25;
         // Set in the program's environment; every LC_* variable of this
         // process is removed first, so LANG decides unless LC_ALL is given.
-        std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm-256color"},
-                                                                {"LANG", "C.UTF-8"}};
+        std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
         // Has strace watch the program's write calls from its first
         // instruction on, where strace is installed and may trace it.
         bool trace_writes = false;

@@ -129,6 +129,7 @@ std::vector<std::string> with_node(std::vector<std::string> args, const std::str
     return args;
 }
 
+// clang-format off
 const auto output_modes = ::testing::Values(ModeCase{"ExportUsers", {"--export", "users", "@"}},
                                             ModeCase{"ExportUsersCsv", {"--export", "users", "@", "--format", "csv"}},
                                             ModeCase{"ExportConferences", {"--export", "conferences", "@"}},
@@ -137,6 +138,7 @@ const auto output_modes = ::testing::Values(ModeCase{"ExportUsers", {"--export",
                                             ModeCase{"ReportToStandardOutput", {"--report", "@", "-o", "-"}},
                                             ModeCase{"Help", {"--help"}},
                                             ModeCase{"Version", {"--version"}});
+// clang-format on
 
 class OutputEndTest : public ScriptRunTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -190,8 +192,9 @@ TEST_F(ScriptRunTest, TheDefaultReportReplacesWhateverStandsAtItsName) {
 TEST_F(ScriptRunTest, AFifoWithoutAReaderIsNotWaitedFor) {
     const std::string fifo = node.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--report", node.path(), "-o", fifo},
-                                                 std::vector<std::string>{"--export", "users", node.path(), "-o", fifo}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--report", node.path(), "-o", fifo},
+          std::vector<std::string>{"--export", "users", node.path(), "-o", fifo}}) {
         const ProcessResult result = run_kzr(args);
         EXPECT_EQ(result.status, 1) << args[0];
         EXPECT_EQ(result.err, "kzr: " + fifo + ": no reader on the other end (not waited for)\n");
@@ -238,8 +241,8 @@ TEST_F(ScriptRunTest, AnExportWithoutItsMainFileFailsAndWritesNothing) {
         const char* kind;
         const char* main_file;
     };
-    for (const Case& c : {Case{"users", "users.dat"}, Case{"conferences", "mconf.dat"},
-                          Case{"file-areas", "farea.dat"}}) {
+    for (const Case& c :
+         {Case{"users", "users.dat"}, Case{"conferences", "mconf.dat"}, Case{"file-areas", "farea.dat"}}) {
         SCOPED_TRACE(c.kind);
         const std::string main_file = node.file(std::string("mwork/") + c.main_file);
         fs::rename(main_file, node.file("away"));
@@ -269,8 +272,8 @@ TEST_F(ScriptRunTest, AReportWithoutUsersDatIsAnErrorAndKeepsTheOldOne) {
                                                  std::vector<std::string>{"--report", node.path()}}) {
         const ProcessResult result = run_kzr(args);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "kzr: users.dat is missing or unreadable: no report written (kzr --check " +
-                                  node.path() + " tells why)\n");
+        EXPECT_EQ(result.err, "kzr: users.dat is missing or unreadable: no report written (kzr --check " + node.path() +
+                                  " tells why)\n");
         EXPECT_EQ(result.out, "");
     }
     std::ifstream in(old_report);

@@ -29,8 +29,8 @@ using writer::UserFields;
 
 // 40 users "Caller Number 01".. with levels 10.. and three conferences, the
 // second with a name of 85 characters.
-const std::string long_name = "The conference whose name runs on past the frame of the work window " +
-                              std::string(17, '#');
+const std::string long_name =
+    "The conference whose name runs on past the frame of the work window " + std::string(17, '#');
 
 void write_node(const NodeDir& node) {
     std::vector<UserFields> users;
@@ -71,9 +71,8 @@ protected:
     }
 
     static bool counter_shows(const TmuxSession& tmux, const std::string& counter) {
-        return tmux.wait_for([&](const std::vector<std::string>& rows) {
-            return rows.size() > 2 && cells(rows[2], 65, 7) == counter;
-        });
+        return tmux.wait_for(
+            [&](const std::vector<std::string>& rows) { return rows.size() > 2 && cells(rows[2], 65, 7) == counter; });
     }
 
     NodeDir node_;
@@ -112,8 +111,7 @@ TEST_P(KeypadTest, KeypadKeysAreTheSameKeysUnderEveryTerm) {
     };
     for (const auto& step : steps) {
         send(tmux, step.bytes);
-        EXPECT_TRUE(counter_shows(tmux, step.counter))
-            << step.key << ": counter " << cells(tmux.capture()[2], 65, 7);
+        EXPECT_TRUE(counter_shows(tmux, step.counter)) << step.key << ": counter " << cells(tmux.capture()[2], 65, 7);
     }
     tmux.type("x");
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
@@ -324,9 +322,8 @@ TEST_P(RestingCursorTest, RestsWhereTheEyeIs) {
     tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     auto cursor_at = [&](const char* place) {
-        return tmux.wait_for([&](const std::vector<std::string>&) {
-            return tmux.display("#{cursor_x} #{cursor_y}") == place;
-        });
+        return tmux.wait_for(
+            [&](const std::vector<std::string>&) { return tmux.display("#{cursor_x} #{cursor_y}") == place; });
     };
     send(tmux, "u");
     EXPECT_TRUE(cursor_at(GetParam().on_bar[0])) << tmux.display("#{cursor_x} #{cursor_y}");

@@ -144,6 +144,7 @@ TEST_P(StoppedOutput, AQuitSignalEndsTheProgramWithinASecond) {
     EXPECT_TRUE(same_modes(run.modes(), before)) << "terminal modes";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Signals, StoppedOutput,
     ::testing::Values(StallCase{"terminate_while_writing", SIGTERM, true},
@@ -151,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"interrupt_while_writing", SIGINT, true},
                       StallCase{"terminate_while_waiting", SIGTERM, false}),
     [](const ::testing::TestParamInfo<StallCase>& param_info) { return std::string(param_info.param.label); });
+// clang-format on
 
 }  // namespace
 }  // namespace kzr::testing

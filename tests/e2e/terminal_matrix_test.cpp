@@ -292,10 +292,14 @@ std::string foreign_byte(std::string_view out) {
         std::size_t length = 0;
         std::uint32_t code = 0;
         std::uint32_t least = 0;
-        if (b >= 0xC2 && b <= 0xDF) length = 2, code = b & 0x1Fu, least = 0x80;
-        else if (b >= 0xE0 && b <= 0xEF) length = 3, code = b & 0x0Fu, least = 0x800;
-        else if (b >= 0xF0 && b <= 0xF4) length = 4, code = b & 0x07u, least = 0x10000;
-        else return at(i, b <= 0x9F ? "C1 byte" : "byte that starts no UTF-8 sequence");
+        if (b >= 0xC2 && b <= 0xDF)
+            length = 2, code = b & 0x1Fu, least = 0x80;
+        else if (b >= 0xE0 && b <= 0xEF)
+            length = 3, code = b & 0x0Fu, least = 0x800;
+        else if (b >= 0xF0 && b <= 0xF4)
+            length = 4, code = b & 0x07u, least = 0x10000;
+        else
+            return at(i, b <= 0x9F ? "C1 byte" : "byte that starts no UTF-8 sequence");
         if (i + length > out.size()) return at(i, "cut UTF-8 sequence");
         for (std::size_t k = 1; k < length; ++k) {
             const auto next = static_cast<unsigned char>(out[i + k]);
@@ -310,6 +314,7 @@ std::string foreign_byte(std::string_view out) {
 }
 
 TEST(TerminalBytesCheck, TellsCursesOutputFromForeignBytes) {
+    // clang-format off
     const struct {
         const char* bytes;
         bool fine;
@@ -332,6 +337,7 @@ TEST(TerminalBytesCheck, TellsCursesOutputFromForeignBytes) {
         {"\xe2\x95", false},                  // cut short
         {"\x82", false},                      // a raw code page byte
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(foreign_byte(c.bytes).empty(), c.fine) << ::testing::PrintToString(std::string(c.bytes));
 }
@@ -339,8 +345,8 @@ TEST(TerminalBytesCheck, TellsCursesOutputFromForeignBytes) {
 // Sequences a hostile record might carry: screen clear, window title, a C1
 // control sequence introducer, a terminal query, printf conversions.
 const char* const planted[] = {
-    "\x1b[2J\x1b[H",       "\x1b]0;pwned\x07", "\x9b\x33\x31mred", "\x1bP+q544e\x1b\\",
-    "\r\n\b\t\x7f\x0e\x05", "%s%n%x%99999d",   "\xc2\x9b\xe2\x80\xae",
+    "\x1b[2J\x1b[H",        "\x1b]0;pwned\x07", "\x9b\x33\x31mred",     "\x1bP+q544e\x1b\\",
+    "\r\n\b\t\x7f\x0e\x05", "%s%n%x%99999d",    "\xc2\x9b\xe2\x80\xae",
 };
 
 // Text made of every byte 1..255 in turn, starting at from, then the
@@ -365,9 +371,9 @@ void put_raw(Bytes& record, bbs::Field field, std::string_view text) {
 }
 
 namespace uf = bbs::user_field;
-const bbs::Field user_text_fields[] = {uf::name,       uf::password,   uf::city,      uf::phone,
-                                       uf::birth_date, uf::first_call, uf::last_call, uf::last_check,
-                                       uf::subscription_date};
+const bbs::Field user_text_fields[] = {uf::name,      uf::password,   uf::city,
+                                       uf::phone,     uf::birth_date, uf::first_call,
+                                       uf::last_call, uf::last_check, uf::subscription_date};
 
 // Users, conferences and file areas whose every text field is full to its
 // last byte (no NUL), cycling through every byte 1..255; then some whose
@@ -463,8 +469,10 @@ constexpr const char* any_key = "z";
 // area lists with their moves and their users pagers, and out. Enough pager
 // keys for every page of the largest list; those left over meet a list.
 std::vector<std::string> tour_keys(int pager_pages) {
+    // clang-format off
     std::vector<std::string> keys = {"u", down, right, down, page_down, left, page_up, up,
                                      "v", "x", "f", "\r", "c", "c", "v", "x", "k", "s"};
+    // clang-format on
     auto pager = [&] {
         for (int i = 0; i <= pager_pages; ++i) keys.push_back(any_key);
     };
@@ -472,8 +480,7 @@ std::vector<std::string> tour_keys(int pager_pages) {
     for (const char* list : {"x", "m", "f"}) {
         keys.push_back(list);
         if (std::string_view(list) == "x") continue;
-        for (const char* k : {down, page_down, page_up, down, down})
-            keys.push_back(k);
+        for (const char* k : {down, page_down, page_up, down, down}) keys.push_back(k);
         keys.push_back("v");
         pager();
         keys.push_back("x");

@@ -33,9 +33,7 @@ std::vector<std::string> in_line_drawing(const std::vector<std::string>& rows) {
     return out;
 }
 
-std::string program() {
-    return TmuxSession::quote(KZR_BINARY) + " " + TmuxSession::quote(KZR_SAMPLE_NODE);
-}
+std::string program() { return TmuxSession::quote(KZR_BINARY) + " " + TmuxSession::quote(KZR_SAMPLE_NODE); }
 
 // Runs the program under a shell that reports, once it has ended, its exit
 // status and whether the terminal's modes are those it started with. A
@@ -241,10 +239,10 @@ TEST_F(TerminalTest, UnknownEscapeSequencesAreNotKeys) {
     tmux.start_program(program());
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
     const char* sequences[] = {
-        "\x1b[2x",          // a CSI sequence of no key
-        "\x1b[1;5x",        // with two parameters
-        "\x1bOx",           // keypad 8 in application mode
-        "\x1b]0;x\x07",     // a window title string
+        "\x1b[2x",       // a CSI sequence of no key
+        "\x1b[1;5x",     // with two parameters
+        "\x1bOx",        // keypad 8 in application mode
+        "\x1b]0;x\x07",  // a window title string
     };
     for (const char* sequence : sequences) send_and_expect_waiting(tmux, sequence);
     tmux.type("x");
@@ -261,8 +259,7 @@ TEST_F(TerminalTest, CursorShowsWhileALineIsTyped) {
     tmux.type("u");
     ASSERT_TRUE(tmux.wait_for_text("e(X)it"));
     tmux.type("f");
-    ASSERT_TRUE(tmux.wait_for(
-        [&](const std::vector<std::string>&) { return tmux.display("#{cursor_flag}") == "1"; }));
+    ASSERT_TRUE(tmux.wait_for([&](const std::vector<std::string>&) { return tmux.display("#{cursor_flag}") == "1"; }));
     const std::string before = tmux.display("#{cursor_x} #{cursor_y}");
     tmux.type("ab");
     ASSERT_TRUE(tmux.wait_for_text("ab"));
@@ -271,8 +268,7 @@ TEST_F(TerminalTest, CursorShowsWhileALineIsTyped) {
     EXPECT_EQ(tmux.display("#{cursor_flag} #{cursor_x} #{cursor_y}"),
               "1 " + std::to_string(x + 2) + before.substr(before.find(' ')));
     tmux.send_key("Enter");
-    EXPECT_TRUE(tmux.wait_for(
-        [&](const std::vector<std::string>&) { return tmux.display("#{cursor_flag}") == "0"; }));
+    EXPECT_TRUE(tmux.wait_for([&](const std::vector<std::string>&) { return tmux.display("#{cursor_flag}") == "0"; }));
 }
 
 // A lone Escape is a key of its own, and the key after it is not lost.

@@ -68,8 +68,7 @@ std::vector<std::string> environment_with(const std::vector<std::pair<std::strin
 ProcessResult spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -213,8 +212,9 @@ std::string session_dir_prefix() { return "/tmp/kzr-e2e-" + std::to_string(getpi
 // time-out's kill), the shell ends every tmux server still running for
 // this process's sessions and removes every temporary directory or file
 // of this process (/tmp/kzr-WHAT-PID-XXXXXX: the sessions', the node
-// directories', the tour's, the fuzz replay's, the write traces). It runs in a session of its own, so that a kill of the
-// test's process group leaves it to do that.
+// directories', the tour's, the fuzz replay's, the write traces). It runs
+// in a session of its own, so that a kill of the test's process group
+// leaves it to do that.
 bool start_guardian() {
     static const bool started = [] {
         int fds[2];
@@ -311,6 +311,7 @@ std::vector<std::string> TmuxSession::tmux(std::vector<std::string> args) const 
 }
 
 void TmuxSession::start(const std::string& shell_command) {
+    // clang-format off
     std::vector<std::string> args = {
         "start-server", ";",
         "set", "-g", "default-shell", "/bin/sh", ";",
@@ -320,6 +321,7 @@ void TmuxSession::start(const std::string& shell_command) {
         "set", "-g", "history-limit", "0", ";",
         "new-session", "-d", "-s", "kzr", "-x", std::to_string(options_.cols),
         "-y", std::to_string(options_.rows)};
+    // clang-format on
     for (const auto& [name, value] : options_.env) {
         args.push_back("-e");
         args.push_back(name + "=" + value);
@@ -607,9 +609,12 @@ std::string cells(const std::string& row, int x, int n) {
     for (std::size_t i = 0; i < row.size(); ++column) {
         std::size_t length = 1;
         const auto lead = static_cast<unsigned char>(row[i]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
         if (column >= x && column < x + n) out += row.substr(i, length);
         i += length;
     }

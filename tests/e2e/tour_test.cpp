@@ -36,7 +36,7 @@ std::map<std::string, FileState> snapshot(const fs::path& node) {
     for (const auto& entry : fs::recursive_directory_iterator(node))
         if (entry.is_regular_file())
             files[fs::relative(entry.path(), node).string()] = {writer::read_file(entry.path().string()),
-                                                                  entry.last_write_time()};
+                                                                entry.last_write_time()};
     return files;
 }
 
@@ -102,7 +102,8 @@ protected:
         EXPECT_TRUE(session.wait_for([&](const std::vector<std::string>& rows) {
             const auto row = static_cast<std::size_t>(y);
             return rows.size() > row && rows[row].rfind(begins, 0) == 0;
-        })) << "row " << y << " should begin with " << begins << ":\n"
+        })) << "row "
+            << y << " should begin with " << begins << ":\n"
             << screen_text();
     }
     std::string screen_text() const {

@@ -203,6 +203,7 @@ TEST_P(WineScriptTest, WritesTheUnixProgramsBytes) {
     EXPECT_FALSE(expected.out.empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Wine, WineScriptTest,
     ::testing::Values(ScriptCase{"UsersJson", {"--export", "users"}, {}},
@@ -213,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"FileAreasCsv", {"--export", "file-areas"}, {"--format", "csv"}},
                       ScriptCase{"ReportToStandardOutput", {"--report"}, {"-o", "-"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 TEST_F(WineScriptTest, TheReportFileIsTheUnixProgramsReport) {
     ASSERT_EQ(unix_program({"--report", node.path()}).status, 0);
@@ -324,6 +326,7 @@ TEST_P(WineWideNameScriptTest, WritesTheUnixProgramsTexts) {
     EXPECT_FALSE(expected.out.empty() && expected.err.empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Wine, WineWideNameScriptTest,
     ::testing::Values(WideNameCase{"Check", {"--check", "{node}"}},
@@ -333,6 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WideNameCase{"ReportIntoAMissingFolder",
                                    {"--report", "{node}", "-o", "{node}/absent-\u00e9/r.txt"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // The report written to a file named outside ASCII: that name, no other,
 // holds the Unix program's report.

@@ -95,16 +95,13 @@ struct PaneParts {
 
 PaneParts parts_of(Pane pane) {
     switch (pane) {
-    case Pane::user:
-        return {&frame::user_bar_def, &selected_user, &bbs::user_table, bbs::user_field::name};
+    case Pane::user: return {&frame::user_bar_def, &selected_user, &bbs::user_table, bbs::user_field::name};
     case Pane::conference:
         return {&frame::conference_bar_def, &areas::selected_conference, &bbs::conference_table,
                 bbs::conference_field::name};
-    case Pane::file_area:
-        break;
+    case Pane::file_area: break;
     }
-    return {&frame::file_area_bar_def, &areas::selected_file_area, &bbs::file_area_table,
-            bbs::file_area_field::name};
+    return {&frame::file_area_bar_def, &areas::selected_file_area, &bbs::file_area_table, bbs::file_area_field::name};
 }
 
 class PaneTest : public UserScreenTest {
@@ -133,15 +130,9 @@ protected:
     // The pane's own list screen on the keys, until the script ends.
     void drive(Pane pane, std::string_view keys) {
         switch (pane) {
-        case Pane::user:
-            list(keys);
-            return;
-        case Pane::conference:
-            run(keys, areas::conference_list_screen);
-            return;
-        case Pane::file_area:
-            run(keys, areas::file_area_list_screen);
-            return;
+        case Pane::user: list(keys); return;
+        case Pane::conference: run(keys, areas::conference_list_screen); return;
+        case Pane::file_area: run(keys, areas::file_area_list_screen); return;
         }
     }
 };

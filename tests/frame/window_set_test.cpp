@@ -21,8 +21,8 @@ TEST_P(BarColours, AreBlackOnLightGreyOnlyInMonoMode) {
     open_find_win();
     const screen::Grid g = screen::compose();
     EXPECT_EQ(g.at(2, 3).attr, mono ? make_attr(0, 7) : make_attr(15, 5));
-    EXPECT_EQ(g.at(1, 2).attr, make_attr(15, 1));   // work_win
-    EXPECT_EQ(g.at(20, 9).attr, make_attr(1, 7));   // find_win's frame
+    EXPECT_EQ(g.at(1, 2).attr, make_attr(15, 1));  // work_win
+    EXPECT_EQ(g.at(20, 9).attr, make_attr(1, 7));  // find_win's frame
     EXPECT_EQ(g.at(20, 9).ch, 0xDA);
     EXPECT_EQ(g.at(34, 3).attr, mono ? make_attr(0, 7) : make_attr(15, 5));
     EXPECT_EQ(g.at(35, 3).attr, make_attr(15, 1));

@@ -88,6 +88,7 @@ void ScratchNode::make_directory(std::string_view relative) const {
     if (error) fail("cannot make a directory in the scratch node directory");
 }
 
+// clang-format off
 const std::array<std::string_view, 36> script_words = {
     "--report", "--export", "users",  "conferences", "file-areas", "--check", "--format", "json",
     "csv",      "-o",       "-",      "@out",        "@node",      "-m",      "/m",       "--help",
@@ -95,6 +96,7 @@ const std::array<std::string_view, 36> script_words = {
     "--mono",   "--output", "@node\\", "@node/MWORK", "-ho",        "--check=x", "xml", "/M", "-mV",
     "--export=file-areas", "@node/nowhere", "--report=x", "-oo",
 };
+// clang-format on
 
 unsigned char script_word(std::string_view word) {
     const auto at = std::find(script_words.begin(), script_words.end(), word);
@@ -159,12 +161,8 @@ void put_word(Bytes& out, std::uint16_t value) {
 
 void write_file_entry(Bytes& out, const FileEntry& entry) {
     switch (entry.kind) {
-    case FileEntry::Kind::absent:
-        put_word(out, length_absent);
-        return;
-    case FileEntry::Kind::directory:
-        put_word(out, length_directory);
-        return;
+    case FileEntry::Kind::absent: put_word(out, length_absent); return;
+    case FileEntry::Kind::directory: put_word(out, length_directory); return;
     case FileEntry::Kind::data:
         if (entry.bytes.size() >= length_directory) throw std::length_error("file entry too long");
         put_word(out, static_cast<std::uint16_t>(entry.bytes.size()));
@@ -179,14 +177,9 @@ void write_file_entry(Bytes& out, const FileEntry& entry) {
 void place(const ScratchNode& node, const std::string& relative, const FileEntry& entry) {
     node.remove(relative);
     switch (entry.kind) {
-    case FileEntry::Kind::absent:
-        return;
-    case FileEntry::Kind::directory:
-        node.make_directory(relative);
-        return;
-    case FileEntry::Kind::data:
-        node.write(relative, entry.contents());
-        return;
+    case FileEntry::Kind::absent: return;
+    case FileEntry::Kind::directory: node.make_directory(relative); return;
+    case FileEntry::Kind::data: node.write(relative, entry.contents()); return;
     }
 }
 

@@ -63,10 +63,10 @@ ScratchNode& scratch_node();
 // any other b the extended key with scan code b.
 
 namespace option {
-constexpr std::uint8_t argument_mask = 0x03;  // 0 none, 1 "/m", 2 "/M", 3 "m" (not an option)
-constexpr std::uint8_t upper_case_names = 0x04;  // MWORK/USERS.DAT, ...
+constexpr std::uint8_t argument_mask = 0x03;       // 0 none, 1 "/m", 2 "/M", 3 "m" (not an option)
+constexpr std::uint8_t upper_case_names = 0x04;    // MWORK/USERS.DAT, ...
 constexpr std::uint8_t trailing_separator = 0x08;  // the node directory typed with "\" at its end
-constexpr std::uint8_t report_blocked = 0x10;  // a directory named KZR_USR.DAT: the report cannot be written
+constexpr std::uint8_t report_blocked = 0x10;      // a directory named KZR_USR.DAT: the report cannot be written
 }  // namespace option
 
 constexpr std::uint16_t length_absent = 0xFFFF;
@@ -85,7 +85,7 @@ constexpr std::size_t max_file_bytes = 2010 * 256;
 struct FileEntry {
     enum class Kind { absent, directory, data };
     Kind kind = Kind::absent;
-    Bytes bytes;              // one copy
+    Bytes bytes;               // one copy
     std::uint16_t copies = 0;  // extra copies after the first
     Bytes contents() const;    // the file as written
 };

@@ -206,7 +206,8 @@ void named(const std::uint8_t* data, std::size_t size) {
         for (const auto& n : names)
             if (n.first == bytes) wanted = n.second;
         if (bytes.size() > 16) wanted = 0;
-        if (codes != (wanted ? std::vector<int>{wanted} : std::vector<int>{})) fail("a named sequence gave another code", bytes);
+        if (codes != (wanted ? std::vector<int>{wanted} : std::vector<int>{}))
+            fail("a named sequence gave another code", bytes);
         decoder.pause();
     }
 }

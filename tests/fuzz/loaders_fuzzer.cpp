@@ -29,6 +29,7 @@ using fuzz::fail;
 
 namespace uf = bbs::user_field;
 
+// clang-format off
 constexpr auto user_fields = std::to_array<bbs::Field>({
     uf::name,          uf::password,       uf::city,           uf::phone,           uf::birth_date,
     uf::first_call,    uf::last_call,      uf::last_check,     uf::security_level,  uf::call_count,
@@ -44,6 +45,7 @@ constexpr auto code_fields = std::to_array<bbs::CodeField>({
     bbs::CodeField::editor,      bbs::CodeField::multi_chat, bbs::CodeField::wait_message_check,
 });
 static_assert(code_fields.size() == 6, "every code field");
+// clang-format on
 
 // Keeps the decoded values from being optimised away.
 volatile std::uint64_t sink = 0;
@@ -167,10 +169,10 @@ struct Loaded {
 };
 
 void from_memory(const fuzz::Bytes& file) {
-    for (const Loaded& loaded : {Loaded{bbs::user_table, decode_user}, Loaded{bbs::conference_table, decode_conference},
-                                 Loaded{bbs::file_area_table, decode_file_area},
-                                 Loaded{bbs::conference_access_table, decode_access},
-                                 Loaded{bbs::file_area_access_table, decode_access}}) {
+    for (const Loaded& loaded :
+         {Loaded{bbs::user_table, decode_user}, Loaded{bbs::conference_table, decode_conference},
+          Loaded{bbs::file_area_table, decode_file_area}, Loaded{bbs::conference_access_table, decode_access},
+          Loaded{bbs::file_area_access_table, decode_access}}) {
         bbs::MemoryBytes bytes(file);
         bbs::load_table(loaded.table, bytes);
         check_decode_release(loaded.table, file, loaded.decode_record);

@@ -67,7 +67,8 @@ std::vector<UserFields> three_users() {
 
 void loader_seeds(const std::filesystem::path& dir) {
     save(dir, "users-3", wr::users_file(three_users()));
-    save(dir, "users-short-tail", wr::concat(wr::users_file({user("Anna", 20), user("Paul", 30)}), wr::filled(44, 'z')));
+    save(dir, "users-short-tail",
+         wr::concat(wr::users_file({user("Anna", 20), user("Paul", 30)}), wr::filled(44, 'z')));
     save(dir, "conferences-3", wr::conferences_file({{"General", 0}, {"Sysop only", 1}, {"\xff\x00hidden", -1}}));
     save(dir, "file-areas-2", wr::file_areas_file({{std::string(600, 'F'), 1}, {"Uploads", 0}}));
     save(dir, "conference-access", wr::conference_access_file({1, 0, 1, 1, 257, -1}));
@@ -126,7 +127,8 @@ Bytes tour_keys() {
 ProgramInput pages_node() {
     ProgramInput in;
     std::vector<UserFields> users;
-    for (int i = 0; i < 37; ++i) users.push_back(user("User " + std::to_string(i), static_cast<std::int16_t>(i * 7 % 50)));
+    for (int i = 0; i < 37; ++i)
+        users.push_back(user("User " + std::to_string(i), static_cast<std::int16_t>(i * 7 % 50)));
     in.users = fz::data_file(wr::users_file(users));
     std::vector<AreaFields> areas;
     for (int i = 0; i < 19; ++i) areas.push_back({"Area " + std::to_string(i), static_cast<std::int16_t>(i % 3 == 0)});

@@ -61,7 +61,8 @@ const bool show_screens = std::getenv("KZR_FUZZ_SHOW") != nullptr;
 void show(const screen::Grid& grid) {
     std::string picture;
     for (const auto& row : grid.cells) {
-        for (const screen::Cell& cell : row) picture += cell.ch >= 0x20 && cell.ch < 0x7F ? static_cast<char>(cell.ch) : '.';
+        for (const screen::Cell& cell : row)
+            picture += cell.ch >= 0x20 && cell.ch < 0x7F ? static_cast<char>(cell.ch) : '.';
         picture += '\n';
     }
     std::fprintf(stderr, "%s%s\n", picture.c_str(), std::string(screen::screen_cols, '-').c_str());
@@ -78,7 +79,8 @@ public:
             fail("the cursor is off the screen");
         for (const auto& row : grid.cells)
             for (const screen::Cell& cell : row)
-                if ((cell.attr >> 4) > 7) fail("a cell's background is not one of the eight a PC screen has behind text");
+                if ((cell.attr >> 4) > 7)
+                    fail("a cell's background is not one of the eight a PC screen has behind text");
         const int open = screen::open_window_count();
         if (open < 0 || open > window_set_size) fail("more windows open than the window set has");
         for (const bbs::RecordTable* table : tables)

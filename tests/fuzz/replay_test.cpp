@@ -57,6 +57,7 @@ TEST_P(CorpusReplay, EverySeedRunsClean) {
     EXPECT_EQ(target.one_input(nullptr, 0), 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay,
                          ::testing::Values(FuzzTarget{"loaders", kzr_fuzz_loaders},
                                            FuzzTarget{"program", kzr_fuzz_program},
@@ -65,5 +66,6 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay,
                          [](const ::testing::TestParamInfo<FuzzTarget>& param_info) {
                              return std::string(param_info.param.name);
                          });
+// clang-format on
 
 }  // namespace

@@ -35,7 +35,9 @@ TEST(PosixPaths, SyntaxAnsweredByTheSeam) {
 // A POSIX file name is bytes: the arguments are argv's as they are, one in
 // Latin-1 (not UTF-8) too, so that it still names the file it named.
 TEST(PosixCommandLine, ArgumentsAreArgvsBytes) {
+    // clang-format off
     const std::vector<std::string> given = {"kzr", "--check", "/srv/bbs/Donn\xe9" "es", ""};
+    // clang-format on
     std::vector<std::string> texts = given;
     std::vector<char*> argv;
     for (std::string& text : texts) argv.push_back(text.data());
@@ -98,12 +100,14 @@ TEST_P(OpenForReadingTest, OpensOnlyARegularFile) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenForReadingTest,
                          ::testing::Values(ReadCase{"Regular", FileKind::regular},
                                            ReadCase{"Directory", FileKind::directory},
                                            ReadCase{"Fifo", FileKind::fifo}, ReadCase{"Device", FileKind::device},
                                            ReadCase{"Missing", FileKind::missing}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace kzr::platform

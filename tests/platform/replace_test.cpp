@@ -147,11 +147,14 @@ TEST_P(InterruptedReplaceTest, LeavesTheOldFileAndNothingElse) {
     if (pid == 0) {
         const rlimit no_core{0, 0};
         ::setrlimit(RLIMIT_CORE, &no_core);
-        replace_file_through(file, [&](int fd) {
-            (void)write_all(fd, "Name            : Ann\r\nTel             : 555-0100\r\n");
-            ::kill(::getpid(), c.signal);
-            return write_all(fd, "never reached");
-        }, c.unnamed);
+        replace_file_through(
+            file,
+            [&](int fd) {
+                (void)write_all(fd, "Name            : Ann\r\nTel             : 555-0100\r\n");
+                ::kill(::getpid(), c.signal);
+                return write_all(fd, "never reached");
+            },
+            c.unnamed);
         ::_exit(0);
     }
     int status = 0;
@@ -162,6 +165,7 @@ TEST_P(InterruptedReplaceTest, LeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplaceTest,
                          ::testing::Values(Interruption{"UnnamedKill", true, SIGKILL},
                                            Interruption{"UnnamedTerm", true, SIGTERM},
@@ -171,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplaceTest,
                                            Interruption{"NamedQuit", false, SIGQUIT},
                                            Interruption{"NamedAlarm", false, SIGALRM}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // A signal that comes after the replacement ends as it would have without
 // it: the handlers are the ones from before.
@@ -178,7 +183,9 @@ TEST(ReplaceFile, TheSignalHandlersAreGivenBack) {
     struct sigaction before {};
     ::sigaction(SIGTERM, nullptr, &before);
     writer::NodeDir dir;
-    EXPECT_EQ(replace_file_through(dir.file("x"), [](int fd) { return write_all(fd, "x"); }, false), 0);
+    EXPECT_EQ(replace_file_through(
+                  dir.file("x"), [](int fd) { return write_all(fd, "x"); }, false),
+              0);
     struct sigaction after {};
     ::sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);

@@ -34,6 +34,7 @@ class RootLengthTest : public ::testing::TestWithParam<RootCase> {};
 
 TEST_P(RootLengthTest, NamesTheRoot) { EXPECT_EQ(root_length(GetParam().path), GetParam().root); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Windows, RootLengthTest,
                          ::testing::Values(RootCase{"DosPath", "d:\\bbs\\node1", 3},
                                            RootCase{"SlashesAfterTheDrive", "D:/bbs/node1", 3},
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, RootLengthTest,
                                            RootCase{"Relative", "bbs\\node1", 0},
                                            RootCase{"Empty", "", 0}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 struct JoinCase {
     const char* name;
@@ -138,10 +140,12 @@ TEST_F(WindowsFileTest, AReplacedFileKeepsItsAttributes) {
 TEST_F(WindowsFileTest, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
     const std::string path = node.file("KZR_USR.DAT");
     writer::write_file(path, writer::bytes("old", 3));
-    EXPECT_EQ(replace_file(path, [](int fd) {
-                  (void)write_all(fd, "part");
-                  return ENOSPC;
-              }), ENOSPC);
+    EXPECT_EQ(replace_file(path,
+                           [](int fd) {
+                               (void)write_all(fd, "part");
+                               return ENOSPC;
+                           }),
+              ENOSPC);
     EXPECT_EQ(contents(path), "old");
     EXPECT_EQ(names(), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
 }

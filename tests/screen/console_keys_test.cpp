@@ -21,16 +21,15 @@ struct KeyCase {
 std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
 
 // Virtual keys and scan codes as a PC keyboard gives them.
-constexpr unsigned vk_tab = 0x09, vk_shift = 0x10, vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23,
-                   vk_home = 0x24, vk_up = 0x26, vk_down = 0x28, vk_clear = 0x0C, vk_delete = 0x2E,
-                   vk_f1 = 0x70, vk_f11 = 0x7A, vk_f12 = 0x7B, vk_return = 0x0D, vk_escape = 0x1B;
+constexpr unsigned vk_tab = 0x09, vk_shift = 0x10, vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23, vk_home = 0x24,
+                   vk_up = 0x26, vk_down = 0x28, vk_clear = 0x0C, vk_delete = 0x2E, vk_f1 = 0x70, vk_f11 = 0x7A,
+                   vk_f12 = 0x7B, vk_return = 0x0D, vk_escape = 0x1B;
 
 class ConsoleKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(ConsoleKeyTest, GivesThePcCode) {
-    EXPECT_EQ(pc_key_for_console_key(GetParam().event), GetParam().code);
-}
+TEST_P(ConsoleKeyTest, GivesThePcCode) { EXPECT_EQ(pc_key_for_console_key(GetParam().event), GetParam().code); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Console, ConsoleKeyTest,
     ::testing::Values(
@@ -56,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Tab", {vk_tab, 0x0F, U'\t', false}, '\t'},
         KeyCase{"ShiftAlone", {vk_shift, 0x2A, 0, true}, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace kzr::screen

@@ -67,6 +67,7 @@ TEST_P(Decoding, GivesThePcCodes) {
     }
 }
 
+// clang-format off
 const DecodeCase decode_cases[] = {
     // Cursor keys in both modes and the editing keys.
     {"cursor_keys", {"\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOB\x1bOC\x1bOD"}, {up, down, right, left, up, down, right, left}},
@@ -123,6 +124,7 @@ const DecodeCase decode_cases[] = {
     {"utf8_broken", {"\xc3z\x80\xff\xed\xa0\x80y"}, {'z', 'y'}},
     {"utf8_overlong", {"\xc0\xafq"}, {'q'}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Decoding, ::testing::ValuesIn(decode_cases),
                          [](const ::testing::TestParamInfo<DecodeCase>& param_info) { return param_info.param.label; });
@@ -268,6 +270,7 @@ std::vector<SentKey> with(std::vector<SentKey> keys, const std::vector<SentKey>&
     return keys;
 }
 
+// clang-format off
 const EmulatorCase emulator_cases[] = {
     {"numlock_on", numlock_on},
     {"xterm", with(numlock_off("\x1b[2~", "\x1bOF", "\x1bOE", "\x1bOH", "\x1b[3~", "\r"),
@@ -283,6 +286,7 @@ const EmulatorCase emulator_cases[] = {
                      {"main Delete", "\x1b[3~", {del}}})},
     {"tmux_in_xterm", numlock_off("\x1b[2~", "\x1b[4~", "\x1bOE", "\x1b[1~", "\x1b[3~", "\n")},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Emulators, NumericKeypad, ::testing::ValuesIn(emulator_cases),
                          [](const ::testing::TestParamInfo<EmulatorCase>& param_info) {
@@ -319,8 +323,8 @@ TEST(KeyDecoder, TerminalDescriptionsAddButDoNotOverride) {
     EXPECT_TRUE(decoder.name_sequence("\x1b[25~", f1));
     EXPECT_FALSE(decoder.name_sequence("\x1b[25~", page_up));  // named once
     EXPECT_FALSE(decoder.name_sequence("\x1b[26~", extended_key(0x99)));
-    EXPECT_FALSE(decoder.name_sequence("\x1bx", up));      // not a control sequence
-    EXPECT_FALSE(decoder.name_sequence("\x1b[1", up));     // unfinished
+    EXPECT_FALSE(decoder.name_sequence("\x1bx", up));   // not a control sequence
+    EXPECT_FALSE(decoder.name_sequence("\x1b[1", up));  // unfinished
     EXPECT_FALSE(decoder.name_sequence("\x08", key::backspace));
     EXPECT_EQ(decode({"\x1bOs\x1b[25~\x1b[26~"}, decoder), (std::vector<int>{page_down, f1}));
 }
@@ -355,6 +359,7 @@ TEST(KeyDecoder, KeyCodesTheProgramReads) {
 }
 
 TEST(KeyDecoder, EscapeDelayFromTheEnvironment) {
+    // clang-format off
     const struct {
         const char* value;
         int ms;
@@ -362,6 +367,7 @@ TEST(KeyDecoder, EscapeDelayFromTheEnvironment) {
         {nullptr, 100}, {"", 100}, {"25", 25}, {"0", 0}, {"250", 250}, {"99999999999", 10000},
         {"-5", 100},    {"5ms", 100}, {" 5", 100}, {"+5", 100},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(escape_delay_ms(c.value), c.ms) << (c.value ? c.value : "unset");
 }
 

@@ -25,8 +25,7 @@ namespace {
 long decode_one(const std::string& text) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     if (text.size() == 1 && b(0) < 0x80) return b(0);
-    if (text.size() == 2 && (b(0) & 0xE0) == 0xC0 && (b(1) & 0xC0) == 0x80)
-        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    if (text.size() == 2 && (b(0) & 0xE0) == 0xC0 && (b(1) & 0xC0) == 0x80) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
     if (text.size() == 3 && (b(0) & 0xF0) == 0xE0 && (b(1) & 0xC0) == 0x80 && (b(2) & 0xC0) == 0x80)
         return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
     return -1;
@@ -107,12 +106,13 @@ TEST(TerminalKeys, TypedCharactersBecomePcCodes) {
     // Characters of the upper half come back as their code page 437 byte.
     for (int b = 0x80; b < 256; ++b) EXPECT_EQ(pc_key_for_char(cp437_to_unicode[static_cast<std::size_t>(b)]), b);
     EXPECT_EQ(pc_key_for_char(0), 0);
-    EXPECT_EQ(pc_key_for_char(0x4E00), 0);   // not in the code page
-    EXPECT_EQ(pc_key_for_char(0x263A), 0);   // a control byte's picture is no key
+    EXPECT_EQ(pc_key_for_char(0x4E00), 0);  // not in the code page
+    EXPECT_EQ(pc_key_for_char(0x263A), 0);  // a control byte's picture is no key
 }
 
 // The description names of keys; the keypad's corners by their place.
 TEST(TerminalKeys, CapabilityNamesBecomePcCodes) {
+    // clang-format off
     const struct {
         const char* name;
         int pc_key;
@@ -129,6 +129,7 @@ TEST(TerminalKeys, CapabilityNamesBecomePcCodes) {
         {"kent", key::enter},                 {"kf13", 0},
         {"cup", 0},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(pc_key_for_capability(c.name), c.pc_key) << c.name;
 }
 
@@ -177,21 +178,21 @@ INSTANTIATE_TEST_SUITE_P(Environments, LocaleRule, ::testing::ValuesIn(locale_ca
 // the cursor keys' mode stays.
 TEST(TerminalKeys, CursorKeysModeLeavesTheKeypadNumeric) {
     EXPECT_EQ(cursor_keys_mode("\x1b[?1h\x1b="), "\x1b[?1h");  // xterm, putty, screen, vt100
-    EXPECT_EQ(cursor_keys_mode("\x1b="), "");                 // rxvt-unicode
+    EXPECT_EQ(cursor_keys_mode("\x1b="), "");                  // rxvt-unicode
     EXPECT_EQ(cursor_keys_mode("\x1b=\x1b[?1h"), "\x1b[?1h");
     EXPECT_EQ(cursor_keys_mode(""), "");
 }
 
 TEST(TerminalNotice, SaysTheSizeAndHowToGoOn) {
     EXPECT_EQ(notice_lines(80, 24), (std::vector<std::string>{
-                                         "Kazerin needs a screen of 80 x 25; this one is 80 x 24.",
-                                         "Enlarge the window to 25 rows, or press Ctrl-C to quit.",
-                                     }));
+                                        "Kazerin needs a screen of 80 x 25; this one is 80 x 24.",
+                                        "Enlarge the window to 25 rows, or press Ctrl-C to quit.",
+                                    }));
     EXPECT_EQ(notice_lines(60, 20), (std::vector<std::string>{
-                                         "Kazerin needs a screen of 80 x 25; this one is 60 x 20.",
-                                         "Enlarge the window to 80 columns and 25 rows, or press",
-                                         "Ctrl-C to quit.",
-                                     }));
+                                        "Kazerin needs a screen of 80 x 25; this one is 60 x 20.",
+                                        "Enlarge the window to 80 columns and 25 rows, or press",
+                                        "Ctrl-C to quit.",
+                                    }));
     EXPECT_EQ(notice_lines(70, 30)[1], "Enlarge the window to 80 columns, or press Ctrl-C to quit.");
     // Narrow and short: by words, a word longer than a line cut, no more
     // lines than rows.

@@ -42,6 +42,7 @@ TEST_F(WindowTest, FramedWindowShowsFrameAndBlankTextAreaAndBecomesCurrent) {
     const WindowHandle w = win_open(box(2, 1, 9, 4, true));
     EXPECT_EQ(current_window(), w);
     win_printf("hello");
+    // clang-format off
     EXPECT_TRUE(rows_equal(region(1, 0, 10, 5), {
         "          ",
         " ┌──────┐ ",
@@ -50,6 +51,7 @@ TEST_F(WindowTest, FramedWindowShowsFrameAndBlankTextAreaAndBecomesCurrent) {
         " └──────┘ ",
         "          ",
     }));
+    // clang-format on
     const Grid g = compose();
     EXPECT_EQ(g.at(2, 1).attr, make_attr(15, 1));
     EXPECT_EQ(g.at(3, 2).attr, make_attr(15, 1));

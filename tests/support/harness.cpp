@@ -64,14 +64,11 @@ std::vector<int> parse_keys(std::string_view script) {
 
 std::string text_at(const screen::Grid& grid, int x, int y, int length) {
     std::string out;
-    for (int c = x; c < x + length && c < screen::screen_cols; ++c)
-        out += screen::cp437_utf8(grid.at(c, y).ch);
+    for (int c = x; c < x + length && c < screen::screen_cols; ++c) out += screen::cp437_utf8(grid.at(c, y).ch);
     return out;
 }
 
-std::string text_row(const screen::Grid& grid, int row) {
-    return text_at(grid, 0, row, screen::screen_cols);
-}
+std::string text_row(const screen::Grid& grid, int row) { return text_at(grid, 0, row, screen::screen_cols); }
 
 std::vector<std::string> text_rows(const screen::Grid& grid) {
     std::vector<std::string> rows;

@@ -69,8 +69,7 @@ using Legend = std::map<std::uint8_t, char>;
 std::vector<std::string> colour_rows(const screen::Grid& grid, const Legend& legend);
 
 // Compares picture rows and prints the whole picture on a mismatch.
-::testing::AssertionResult rows_equal(const std::vector<std::string>& actual,
-                                      const std::vector<std::string>& expected);
+::testing::AssertionResult rows_equal(const std::vector<std::string>& actual, const std::vector<std::string>& expected);
 
 // Base fixture: resets all state before and after each test and runs the
 // code under test on a scripted display.

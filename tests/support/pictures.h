@@ -48,6 +48,7 @@ inline const std::vector<std::string> main_screen = {
 };
 
 // The usage text, as the program prints it on standard output.
+// clang-format off
 inline const std::string usage_text =
     "Kazerin\n"
     "  Version - v" KZR_VERSION "\n"
@@ -56,5 +57,6 @@ inline const std::string usage_text =
     "             where <path> is your first node directory\n"
     "\n"
     "example :    KZR d:\\tribbs\n";
+// clang-format on
 
 }  // namespace kzr::testing

@@ -11,10 +11,12 @@ namespace {
 using testing::rows_equal;
 using testing::text_at;
 
+// clang-format off
 const char* const match_commands =
     "│                  (C)ontinue Search --- (V)iew user --- e(X)it                │";
 const char* const list_commands =
     "│       (F)ind User --- (K)eep List --- (S)ort list --- (V)iew User            │";
+// clang-format on
 
 class FindUserTest : public UserScreenTest {
 protected:
@@ -45,6 +47,7 @@ protected:
 TEST_F(FindUserTest, AsksForTheNameInItsBox) {
     enter(named_users({"Jo %s%n SMITH", "Ann", "Smithers"}));
     ASSERT_FALSE(list("fsmi"));
+    // clang-format off
     EXPECT_TRUE(rows_equal(text(), {
         "                                                                                ",
         "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -99,12 +102,14 @@ TEST_F(FindUserTest, AsksForTheNameInItsBox) {
         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
     }));
+    // clang-format on
     EXPECT_TRUE(last_frame().cursor_visible);
 }
 
 TEST_F(FindUserTest, ShowsAMatchAsStoredWithItsCommandLine) {
     enter(named_users({"Jo %s%n SMITH", "Ann", "Smithers"}));
     ASSERT_FALSE(list("fsmith<Enter>"));
+    // clang-format off
     EXPECT_TRUE(rows_equal(text(), {
         "                                                                                ",
         "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -132,6 +137,7 @@ TEST_F(FindUserTest, ShowsAMatchAsStoredWithItsCommandLine) {
         "│                                                                              │",
         "└──────────────────────────────────────────────────────────────────────────────┘",
     }));
+    // clang-format on
 }
 
 class FindWhateverTheCase : public FindUserTest, public ::testing::WithParamInterface<const char*> {};
@@ -197,6 +203,7 @@ TEST_P(NoMatch, ClosesTheBoxAtOnce) {
     EXPECT_FALSE(screen::window_is_open(frame::find_win));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Searches, NoMatch,
                          ::testing::Values(NoMatchCase{"Nobody", {"Ann", "Bob"}, "fzed<Enter>"},
                                            NoMatchCase{"LongerThanEveryName", {"Ann", "Bob"},
@@ -204,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Searches, NoMatch,
                                            NoMatchCase{"EnterOnAnEmptyTable", {}, "f<Enter>"},
                                            NoMatchCase{"TextOnAnEmptyTable", {}, "fann<Enter>"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace kzr::users::test

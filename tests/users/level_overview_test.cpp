@@ -26,17 +26,17 @@ using testing::text_rows;
 using writer::NodeDir;
 using writer::UserFields;
 
+// clang-format off
 const std::string prompt_row =
     "│                      Press a key to continue                                 │";
 const std::string empty_pager_row =
     "║                                                                              ║";
 const std::string empty_cmd_row =
     "│                                                                              │";
+// clang-format on
 
 // The pager line of text row r (1..17) of pager_win, frame and all.
-std::string pager_row(const screen::Grid& grid, int text_row_number) {
-    return text_row(grid, 1 + text_row_number);
-}
+std::string pager_row(const screen::Grid& grid, int text_row_number) { return text_row(grid, 1 + text_row_number); }
 
 // The users listed on a pager page, read back from their lines.
 std::vector<std::string> listed_names(const screen::Grid& grid) {
@@ -83,6 +83,7 @@ TEST_F(LevelOverviewTest, ListsLevelsHighestFirstWithMarksAndPaddedNames) {
           user("Thirty Characters In This Name", 7), user("", 5)});
     overview("k");
     ASSERT_EQ(frames().size(), 1u);
+    // clang-format off
     EXPECT_TRUE(rows_equal(text_rows(frames()[0]), {
         "                                                                                ",
         "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -110,6 +111,7 @@ TEST_F(LevelOverviewTest, ListsLevelsHighestFirstWithMarksAndPaddedNames) {
         "│                                                                              │",
         "└──────────────────────────────────────────────────────────────────────────────┘",
     }));
+    // clang-format on
     // user_table keeps the order of users.dat.
     ASSERT_EQ(bbs::user_count, 6);
     EXPECT_EQ(bbs::field_text(bbs::user_table.record(0), bbs::user_field::name), "Alice Adams");
@@ -156,8 +158,7 @@ void exchange_sort_by_copying(std::vector<std::vector<unsigned char>>& records) 
     for (std::size_t p = 0; p < n; ++p)
         for (std::size_t q = p; q < n; ++q) {
             auto level = [&](std::size_t i) {
-                return static_cast<std::int16_t>(
-                    bbs::field_value(records[i].data(), bbs::user_field::security_level));
+                return static_cast<std::int16_t>(bbs::field_value(records[i].data(), bbs::user_field::security_level));
             };
             if (level(q) > level(p)) {
                 copy_user_record(spare.data(), records[q].data());
@@ -232,12 +233,13 @@ TEST_P(Marks, ComeOnlyFromLevelsTheSystemFileHolds) {
     if (c.file_length) node.write_system_data(c.sysop_level, c.new_user_level, *c.file_length);
     load({user("Zed", c.level)});
     overview("k");
-    const std::string expected = "║    Zed                              : Sec Level -> " +
-                                 std::to_string(c.level) + c.mark;
+    const std::string expected =
+        "║    Zed                              : Sec Level -> " + std::to_string(c.level) + c.mark;
     const std::string row = pager_row(last_frame(), 4);
     EXPECT_EQ(row.substr(0, row.find_last_not_of(" ║") + 1), expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SystemFiles, Marks, ::testing::Values(
     MarkCase{256, 100, 10, 100, " ! Sysop Level"},
     MarkCase{256, 100, 10, 255, " ! Sysop Level"},
@@ -255,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(SystemFiles, Marks, ::testing::Values(
     // One byte of the sysop level is not enough either.
     MarkCase{112, 0, 10, 0, ""},
     MarkCase{0, 0, 0, 0, ""}));
+// clang-format on
 
 std::vector<UserFields> numbered_users(int count) {
     std::vector<UserFields> users;
@@ -269,7 +272,8 @@ TEST_F(LevelOverviewTest, ThirteenUsersFillOnePage) {
     overview("k");
     ASSERT_EQ(frames().size(), 1u);
     EXPECT_EQ(listed_names(frames()[0]).size(), 13u);
-    EXPECT_EQ(pager_row(frames()[0], 16), "║    User 13                          : Sec Level -> 88                        ║");
+    EXPECT_EQ(pager_row(frames()[0], 16),
+              "║    User 13                          : Sec Level -> 88                        ║");
     EXPECT_EQ(text_row(frames()[0], 22), prompt_row);
 }
 
@@ -295,6 +299,7 @@ TEST_F(LevelOverviewTest, NoUserGivesTheHeaderAnEmptyPageAndThePrompt) {
     load({});
     overview("k");
     ASSERT_EQ(frames().size(), 1u);
+    // clang-format off
     EXPECT_TRUE(rows_equal(text_rows(frames()[0]), {
         "                                                                                ",
         "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -322,6 +327,7 @@ TEST_F(LevelOverviewTest, NoUserGivesTheHeaderAnEmptyPageAndThePrompt) {
         "│                                                                              │",
         "└──────────────────────────────────────────────────────────────────────────────┘",
     }));
+    // clang-format on
 }
 
 TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
@@ -331,7 +337,9 @@ TEST_F(LevelOverviewTest, TheUserListShowsAgainUntouched) {
     frame::open_work_win();
     selected_user = 1;
     // The bar moved to High, the overview, then the list again.
+    // clang-format off
     ASSERT_FALSE(run("<Right>s" "k", [] { user_list_screen(); }));
+    // clang-format on
     ASSERT_EQ(frames().size(), 4u);
     EXPECT_EQ(listed_names(frames()[2]), (std::vector<std::string>{"High", "Mid", "Low"}));
     const screen::Grid& before = frames()[1];

@@ -25,11 +25,13 @@ inline const std::string rule(52, '\xC4');
 inline const std::string version_row = "                              Version - v" KZR_VERSION "\r\n";
 
 inline std::string header() {
+    // clang-format off
     return version_row +
            "\r\n"
            "                             TriBBS User List\r\n"
            "\r\n"
            "          " + rule + "\r\n";
+    // clang-format on
 }
 
 inline std::vector<writer::UserFields> report_users() {

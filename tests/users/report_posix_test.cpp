@@ -73,6 +73,7 @@ TEST_P(ReportModeTest, PermissionBits) {
     EXPECT_EQ(report().substr(0, version_row.size()), version_row);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Report, ReportModeTest,
                          ::testing::Values(ModeCase{"NewUnderUmask022", -1, 022, 0644},
                                            ModeCase{"NewUnderUmask027", -1, 027, 0640},
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Report, ReportModeTest,
                                            ModeCase{"Open0666UnderUmask077", 0666, 077, 0666},
                                            ModeCase{"ReadOnly0444", 0444, 022, 0444}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
 
 // Runs body as an ordinary account: directly when the tests do not run as
 // root, else in a child of uid and gid 65534, where permissions hold.

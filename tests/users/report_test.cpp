@@ -98,8 +98,8 @@ TEST_F(ReportFailureTest, ReportNameTakenByADirectory) {
 struct KeyAfterNotice {
     const char* name;
     const char* keys;
-    bool returns;        // the list has returned to the main loop
-    int selected;        // selected_user afterwards
+    bool returns;  // the list has returned to the main loop
+    int selected;  // selected_user afterwards
 };
 
 std::ostream& operator<<(std::ostream& out, const KeyAfterNotice& c) { return out << c.name; }

@@ -22,6 +22,7 @@ class UserListTest : public UserScreenTest {};
 TEST_F(UserListTest, OpensOnPageZeroWithCounterBarAndCommandLine) {
     enter(numbered_users(5));
     ASSERT_FALSE(list(""));
+    // clang-format off
     EXPECT_TRUE(rows_equal(text(), {
         "                                                                                ",
         "╔══════════════════════════════════════════════════════════════════════════════╗",
@@ -76,6 +77,7 @@ TEST_F(UserListTest, OpensOnPageZeroWithCounterBarAndCommandLine) {
         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
     }));
+    // clang-format on
     EXPECT_EQ(selected_user, 0);
 }
 
@@ -220,8 +222,7 @@ TEST_F(UserListTest, MonoBarIsBlackOnLightGrey) {
     frame::mono_mode = 1;
     enter(numbered_users(5));
     list("<Right>");
-    EXPECT_EQ(colours()[3],
-              "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww");
+    EXPECT_EQ(colours()[3], "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwgggggggwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww");
 }
 
 TEST_F(UserListTest, UpperCaseLettersAndOtherExtendedKeysChangeNothing) {
@@ -267,7 +268,8 @@ TEST_F(UserListTest, XClosesTheBarAndRedrawsTheMainScreen) {
     EXPECT_FALSE(screen::window_is_open(frame::user_bar));
     EXPECT_EQ(screen::open_window_count(), 2);
     const screen::Grid g = screen::compose();
-    EXPECT_EQ(testing::text_row(g, 22), "│        (F)iles list  ---  (M)essage list  ---  (U)ser list                   │");
+    EXPECT_EQ(testing::text_row(g, 22),
+              "│        (F)iles list  ---  (M)essage list  ---  (U)ser list                   │");
     EXPECT_EQ(text_at(g, 25, 6, 13), "   Kazerin   ");
     EXPECT_EQ(text_at(g, 25, 12, 24), "Thank you for using KZR.");
     EXPECT_EQ(text_at(g, 65, 2, 14), std::string(14, ' '));

@@ -44,6 +44,7 @@ protected:
 TEST_F(ViewUserTest, ShowsEveryFieldWithValuesInLightMagenta) {
     enter({writer::UserFields{}, full_user()});
     ASSERT_FALSE(list("<Left>v"));
+    // clang-format off
     EXPECT_TRUE(rows_equal(text(), {
         "                                                                                ",
         "┌──────────────────────────────────────────────────────────────────────────────┐",
@@ -98,6 +99,7 @@ TEST_F(ViewUserTest, ShowsEveryFieldWithValuesInLightMagenta) {
         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
         "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
     }));
+    // clang-format on
 }
 
 TEST_F(ViewUserTest, MonoShowsEveryTextWhiteOnBlue) {

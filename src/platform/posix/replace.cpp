@@ -29,9 +29,9 @@ namespace {
 // ------------------------------------------------ the name signals remove
 
 // The signals whose default ends the process, every one that can be caught.
-constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
-                                  SIGABRT, SIGTRAP, SIGSYS};
+constexpr int ending_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,
+                                  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP,   SIGSYS};
 
 // Read by the handler, so a plain array and a flag, set only while the
 // signals are held back.
@@ -276,8 +276,7 @@ int replace_file_through(const std::string& path, const FileWriter& write, bool 
 
 int write_output_file(const std::string& path, const FileWriter& write) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
-        return replace_file(path, write);
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return replace_file(path, write);
     // Not waiting for a FIFO's reader: ENXIO when there is none.
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;

@@ -67,8 +67,8 @@ OpenedFile open_for_reading(const std::string& path) {
         return opened;
     }
     opened.kind = FileKind::regular;
-    opened.size = static_cast<long long>((static_cast<unsigned long long>(about.nFileSizeHigh) << 32) |
-                                         about.nFileSizeLow);
+    opened.size =
+        static_cast<long long>((static_cast<unsigned long long>(about.nFileSizeHigh) << 32) | about.nFileSizeLow);
     opened.fd = descriptor_for(handle, _O_RDONLY);
     if (opened.fd < 0) opened.error = EMFILE;
     return opened;

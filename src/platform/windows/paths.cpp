@@ -42,6 +42,7 @@ struct ErrorPair {
     DWORD windows_error;
     int errno_value;
 };
+// clang-format off
 constexpr ErrorPair error_pairs[] = {
     {ERROR_FILE_NOT_FOUND, ENOENT},      {ERROR_PATH_NOT_FOUND, ENOENT},
     {ERROR_INVALID_DRIVE, ENOENT},       {ERROR_BAD_NETPATH, ENOENT},
@@ -56,6 +57,7 @@ constexpr ErrorPair error_pairs[] = {
     {ERROR_INVALID_HANDLE, EBADF},       {ERROR_NOT_READY, ENXIO},
     {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
 };
+// clang-format on
 
 }  // namespace
 
@@ -188,8 +190,8 @@ FileInfo file_info(const std::string& path) {
             break;
         }
         info.kind = FileKind::regular;
-        info.size = static_cast<long long>((static_cast<unsigned long long>(about.nFileSizeHigh) << 32) |
-                                           about.nFileSizeLow);
+        info.size =
+            static_cast<long long>((static_cast<unsigned long long>(about.nFileSizeHigh) << 32) | about.nFileSizeLow);
         break;
     }
     default: info.kind = FileKind::other; break;

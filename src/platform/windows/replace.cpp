@@ -43,8 +43,8 @@ int make_temporary(const std::wstring& path, std::wstring& made) {
             errno = ENAMETOOLONG;
             return -1;
         }
-        HANDLE handle = CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            CreateFileW(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             std::memcpy(temporary_path, made.c_str(), (made.size() + 1) * sizeof(wchar_t));
             InterlockedExchange(&temporary_held, 1);
@@ -122,9 +122,9 @@ int replace_file(const std::string& path, const FileWriter& write) {
         const bool have_old = there != INVALID_FILE_ATTRIBUTES;
         const std::wstring name = have_old ? name_as_stored(target) : target;
         const BOOL replaced =
-            have_old ? ReplaceFileW(name.c_str(), made.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                    nullptr)
-                     : MoveFileExW(made.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            have_old
+                ? ReplaceFileW(name.c_str(), made.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                : MoveFileExW(made.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (!replaced) error = windows::last_errno();
         // Not every ReplaceFileW keeps the attributes (wine's does not).
         if (replaced && have_old && GetFileAttributesW(name.c_str()) != there) SetFileAttributesW(name.c_str(), there);
@@ -136,8 +136,8 @@ int replace_file(const std::string& path, const FileWriter& write) {
 
 int write_output_file(const std::string& path, const FileWriter& write) {
     // A device (CON, NUL, a port) or a pipe is written as it stands.
-    HANDLE handle = CreateFileW(windows::wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(windows::wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
         const int fd = descriptor_for(handle, _O_WRONLY);
         if (fd < 0) return EMFILE;
