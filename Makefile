@@ -14,8 +14,9 @@ PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DKZR_WERROR=ON
 PREREQUISITES := tools/prerequisites.sh
+CLANG_FORMAT ?= clang-format
 
-.PHONY: all build run test test-fast test-asan test-clang test-release bench install clean fuzz windows test-windows
+.PHONY: all build run test test-fast test-asan test-clang test-release format-check bench install clean fuzz windows test-windows
 
 all: build
 
@@ -59,6 +60,13 @@ test-release:
 	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS)
+
+# Whether every source stands as .clang-format lays it out (the layout is
+# clang-format 14's); it installs nothing and changes no file.
+format-check:
+	$(PREREQUISITES) format
+	git ls-files 'src/*' 'tests/*' 'bench/*' 'tools/*' | grep -E '\.(cpp|h)$$' | \
+	  xargs $(CLANG_FORMAT) --dry-run --Werror
 
 # The benchmarks, optimised, printed as one table (see BENCHMARKS.md).
 bench:

@@ -29,9 +29,11 @@ packages_of() {
     # The libFuzzer targets: clang and libFuzzer's runtime, which Debian
     # packages apart from clang.
     fuzz) echo "$(packages_of run) clang $(fuzzer_runtime)" ;;
-    # Everything .ci/run does: the suite twice, with g++ and clang, the
-    # manual page's lint, the fuzz targets.
-    ci) echo "$(packages_of test) mandoc $(packages_of fuzz) $(packages_of windows)" ;;
+    # The layout check of the sources (make format-check).
+    format) echo clang-format ;;
+    # Everything .ci/run does: the suite with g++ and clang, the manual
+    # page's lint, the layout check, the fuzz targets, the Windows build.
+    ci) echo "$(packages_of test) mandoc clang-format $(packages_of fuzz) $(packages_of windows)" ;;
     # The Windows build, cross-compiled, and its tests under wine.
     windows) echo cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest ;;
     *) return 1 ;;
@@ -93,7 +95,7 @@ case ${1:-} in
 esac
 [ $# -gt 0 ] || stop "no set given (run, test, clang, bench, fuzz, ci, windows)"
 
-sets="run test clang bench fuzz ci windows"
+sets="run test clang bench fuzz format ci windows"
 known=
 for set in $sets; do
     known="$known $(packages_of "$set")"
