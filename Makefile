@@ -62,7 +62,7 @@ test-release:
 	ctest --test-dir $(RELEASE_BUILD) --output-on-failure -j $(JOBS)
 
 # Whether every source stands as .clang-format lays it out (the layout is
-# clang-format 14's); it installs nothing and changes no file.
+# clang-format 14's); it changes no file.
 format-check:
 	$(PREREQUISITES) format
 	git ls-files 'src/*' 'tests/*' 'bench/*' 'tools/*' | grep -E '\.(cpp|h)$$' | \
