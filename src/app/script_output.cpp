@@ -24,9 +24,13 @@ void say_on_stderr(std::string_view line) {
 
 int output_status(const WriteOutcome& outcome, std::string_view what) {
     if (outcome.end != WriteEnd::failed) return 0;
-    // A FIFO with no reader is not waited for.
-    const std::string reason =
-        outcome.error == ENXIO ? "no reader on the other end (not waited for)" : platform::error_text(outcome.error);
+    // A FIFO with no reader is not waited for; a socket gives the same
+    // error, and is no file to write to.
+    std::string reason = platform::error_text(outcome.error);
+    if (outcome.error == ENXIO)
+        reason = platform::file_info(std::string(what)).kind == platform::FileKind::socket
+                     ? "a socket, which is not written to as a file"
+                     : "no reader on the other end (not waited for)";
     say_on_stderr("kzr: " + std::string(what) + ": " + reason);
     return 1;
 }

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +202,23 @@ TEST_F(ScriptRunTest, AFifoWithoutAReaderIsNotWaitedFor) {
         EXPECT_EQ(result.err, "kzr: " + fifo + ": no reader on the other end (not waited for)\n");
         EXPECT_TRUE(fs::is_fifo(fifo));
     }
+}
+
+// A socket named with -o cannot be opened, and the message says why.
+TEST_F(ScriptRunTest, ASocketIsNoFileToWriteTo) {
+    const std::string socket_path = node.file("socket");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const ProcessResult result = run_kzr({"--export", "users", node.path(), "-o", socket_path});
+    ::close(listener);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kzr: " + socket_path + ": a socket, which is not written to as a file\n");
+    EXPECT_TRUE(fs::is_socket(socket_path));
 }
 
 // --export -o FILE: the bytes of standard output, replaced as the report
