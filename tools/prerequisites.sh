@@ -33,7 +33,7 @@ packages_of() {
     format) echo clang-format ;;
     # Everything .ci/run does: the suite with g++ and clang, the manual
     # page's lint, the layout check, the fuzz targets, the Windows build.
-    ci) echo "$(packages_of test) mandoc clang-format $(packages_of fuzz) $(packages_of windows)" ;;
+    ci) echo "$(packages_of test) mandoc $(packages_of format) $(packages_of fuzz) $(packages_of windows)" ;;
     # The Windows build, cross-compiled, and its tests under wine.
     windows) echo cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest ;;
     *) return 1 ;;
@@ -93,9 +93,9 @@ case ${1:-} in
     sed -n '2,14s/^# \{0,1\}//p' "$0"
     exit 0 ;;
 esac
-[ $# -gt 0 ] || stop "no set given (run, test, clang, bench, fuzz, ci, windows)"
-
 sets="run test clang bench fuzz format ci windows"
+[ $# -gt 0 ] || stop "no set given (the sets: $sets)"
+
 known=
 for set in $sets; do
     known="$known $(packages_of "$set")"
