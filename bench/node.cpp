@@ -5,10 +5,10 @@
 #include "areas/areas.h"
 #include "bbs/bbs.h"
 #include "frame/pane.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/cell_look.h"
 #include "screen/colours.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 #include "users/users.h"
 
 #include <cstdio>
@@ -122,7 +122,7 @@ long send_bytes(const screen::Grid& before, const screen::Grid& after, bool ever
                 total += colour_change_bytes(pen, cell.attr);
                 pen = cell.attr;
             }
-            total += static_cast<long>(screen::cp437_utf8(cell.ch).size());
+            total += static_cast<long>(bbs::cp437_utf8(cell.ch).size());
         }
     }
     return total;

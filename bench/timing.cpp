@@ -7,7 +7,7 @@
 
 #include "app/program_state.h"
 #include "bbs/bbs.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "users/users.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/export.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 
 #include <charconv>
 #include <cstdint>
@@ -38,7 +38,7 @@ public:
     // Code page 437 as UTF-8, through the screens' own table.
     void cp437(std::string_view text) {
         decoded_.clear();
-        screen::append_utf8(decoded_, text);
+        bbs::append_utf8(decoded_, text);
     }
     const std::string& decoded() const { return decoded_; }
 

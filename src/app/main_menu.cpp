@@ -4,7 +4,7 @@
 
 #include "areas/areas.h"
 #include "bbs/bbs.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "users/users.h"
 
 #include "kzr_version.h"

@@ -3,7 +3,7 @@
 #include "areas/areas.h"
 #include "bbs/bbs.h"
 #include "frame/pane.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/screen.h"
 #include "users/users.h"
 

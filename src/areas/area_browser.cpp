@@ -8,7 +8,7 @@
 #include "frame/pager.h"
 #include "frame/pane.h"
 #include "frame/scoped_window.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/screen.h"
 
 namespace kzr::areas {

@@ -6,7 +6,7 @@
 
 #include "bbs/bbs.h"
 #include "frame/pane.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 
 namespace kzr::areas {
 

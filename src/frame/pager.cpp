@@ -3,6 +3,8 @@
 
 #include "frame/pager.h"
 
+#include "frame/window_set.h"
+
 #include <utility>
 
 namespace kzr::frame {
@@ -22,6 +24,7 @@ void Pager::prompt() {
     win_use(cmd_);
     win_printf("%s", continue_prompt);
     read_whole_key();
+    end_passing_notice();
 }
 
 void Pager::begin_line() {

@@ -3,7 +3,7 @@
 #include "frame/pane.h"
 
 #include "bbs/bbs.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/screen.h"
 
 #include <algorithm>
@@ -188,7 +188,9 @@ int Pane::wait_key() {
     // The hidden cursor rests on the selected name, where the eye is; a
     // cursor that shows rests on the bar's last cell, one past the name.
     win_rest_cursor(bar, 1, 1, bar_def.x2 - bar_def.x1 + 1);
-    return read_whole_key();
+    const int key = read_whole_key();
+    end_passing_notice();
+    return key;
 }
 
 bool Pane::take_key(int code) {

@@ -1,11 +1,13 @@
 // The main screen and the globals the whole program reads.
 
-#include "frame/windows.h"
+#include "frame/window_set.h"
 
 #include "screen/colours.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace kzr::frame {
 
@@ -35,28 +37,62 @@ void show_title() {
 namespace {
 constexpr int notice_row = 21;  // screen row 20, as screen_win counts from 1
 
-void write_notice_row(long left_out, std::string_view file_name) {
+// The list's left-out notice, put back when a passing notice goes.
+long left_out_shown = 0;
+std::string left_out_file;
+// A passing notice stands on the row until the next key.
+bool passing_notice_shown = false;
+
+void write_notice_row(std::string_view line) {
     const WindowHandle was = current_window();
     win_use(screen_win);
     win_gotoxy(1, notice_row);
     win_printf("%80s", "");
     win_gotoxy(1, notice_row);
-    if (left_out > 0) {
+    if (!line.empty()) {
         win_text_color(colour::yellow);
-        win_printf(" %ld record%s of ", left_out, left_out == 1 ? "" : "s");
-        win_put_text(file_name);
-        win_printf(" left out: the list holds the records before %s.", left_out == 1 ? "it" : "them");
+        win_put_text(" ");
+        win_put_text(line.substr(0, std::min(line.size(), static_cast<std::size_t>(screen_cols - 1))));
         win_text_color(colour::light_grey);
     }
     win_use(was);
 }
+
+std::string left_out_line(long left_out, std::string_view file_name) {
+    if (left_out <= 0) return "";
+    std::string line = std::to_string(left_out) + (left_out == 1 ? " record of " : " records of ");
+    line += file_name;
+    line += left_out == 1 ? " left out: the list holds the records before it."
+                          : " left out: the list holds the records before them.";
+    return line;
+}
 }  // namespace
 
 void show_left_out_notice(long left_out, std::string_view file_name) {
-    if (left_out > 0) write_notice_row(left_out, file_name);
+    left_out_shown = left_out;
+    left_out_file = file_name;
+    if (left_out > 0 && !passing_notice_shown) write_notice_row(left_out_line(left_out, file_name));
 }
 
-void clear_notice() { write_notice_row(0, ""); }
+void clear_notice() {
+    left_out_shown = 0;
+    left_out_file.clear();
+    passing_notice_shown = false;
+    write_notice_row("");
+}
+
+void show_passing_notice(std::string_view line) {
+    passing_notice_shown = true;
+    write_notice_row(line);
+}
+
+void end_passing_notice() {
+    if (!passing_notice_shown) return;
+    passing_notice_shown = false;
+    write_notice_row(left_out_line(left_out_shown, left_out_file));
+}
+
+bool passing_notice_showing() { return passing_notice_shown; }
 
 void reset_frame_state() {
     window_def = user_bar_def = conference_bar_def = file_area_bar_def = WindowDef{};
@@ -65,6 +101,9 @@ void reset_frame_state() {
         *h = no_window;
     version_text[0] = '\0';
     mono_mode = 0;
+    left_out_shown = 0;
+    left_out_file.clear();
+    passing_notice_shown = false;
 }
 
 }  // namespace kzr::frame

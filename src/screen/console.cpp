@@ -8,7 +8,7 @@
 #include "screen/console.h"
 
 #include "screen/colours.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 #include "screen/host_display.h"
 #include "screen/key_decoder.h"
 #include "screen/notice.h"
@@ -106,7 +106,7 @@ void at_exit() { give_back(); }
 
 CHAR_INFO cell_info(const Cell& cell) {
     CHAR_INFO info{};
-    info.Char.UnicodeChar = static_cast<WCHAR>(cp437_to_unicode[cell.ch]);
+    info.Char.UnicodeChar = static_cast<WCHAR>(bbs::cp437_to_unicode[cell.ch]);
     info.Attributes = cell.attr;
     return info;
 }

@@ -1,6 +1,6 @@
 #include "screen/key_decoder.h"
 
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 #include "screen/screen.h"
 
 namespace kzr::screen {
@@ -132,7 +132,7 @@ int pc_key_for_char(std::uint32_t ch) {
     if (ch == 0) return 0;
     if (ch < 0x80) return static_cast<int>(ch);
     for (int b = 0x80; b < 256; ++b)
-        if (cp437_to_unicode[static_cast<std::size_t>(b)] == ch) return b;
+        if (bbs::cp437_to_unicode[static_cast<std::size_t>(b)] == ch) return b;
     return 0;
 }
 

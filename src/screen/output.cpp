@@ -7,7 +7,7 @@
 
 #include "screen/backend.h"
 #include "screen/cell_look.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 #include "screen/notice.h"
 
 #include <curses.h>
@@ -44,7 +44,7 @@ void build_glyphs(bool unicode) {
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
         Glyph& g = screen_output.glyphs[b];
-        const wchar_t wide = static_cast<wchar_t>(cp437_to_unicode[byte]);
+        const wchar_t wide = static_cast<wchar_t>(bbs::cp437_to_unicode[byte]);
         if (unicode && wcwidth(wide) == 1) {
             g = {wide, A_NORMAL};
             continue;

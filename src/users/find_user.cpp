@@ -3,7 +3,7 @@
 
 #include "bbs/bbs.h"
 #include "frame/scoped_window.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/screen.h"
 #include "users/users.h"
 

@@ -6,7 +6,7 @@
 
 #include "bbs/bbs.h"
 #include "frame/pager.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/screen.h"
 #include "users/users.h"
 

@@ -9,7 +9,7 @@
 #include "users/report.h"
 
 #include "bbs/bbs.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/screen.h"
 #include "platform/platform.h"
 #include "users/users.h"

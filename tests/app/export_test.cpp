@@ -5,7 +5,7 @@
 #include "app/export.h"
 
 #include "script_fixture.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +24,7 @@ using writer::UserFields;
 
 std::string utf8(std::string_view cp437) {
     std::string out;
-    for (char c : cp437) out += screen::cp437_utf8(static_cast<unsigned char>(c));
+    for (char c : cp437) out += bbs::cp437_utf8(static_cast<unsigned char>(c));
     return out;
 }
 

@@ -3,7 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "support/harness.h"
 #include "support/pictures.h"
 

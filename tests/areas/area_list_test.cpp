@@ -6,7 +6,7 @@
 #include "areas/areas.h"
 #include "bbs/bbs.h"
 #include "bbs_writer.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "support/harness.h"
 
 #include <ostream>

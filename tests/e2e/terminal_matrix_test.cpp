@@ -11,7 +11,7 @@
 #include "bbs_writer.h"
 #include "app/main_menu.h"
 #include "screen/cell_look.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ struct Shown {
 };
 
 Shown shown_as(unsigned char byte, bool utf8) {
-    if (utf8) return {screen::cp437_utf8(byte), false};
+    if (utf8) return {bbs::cp437_utf8(byte), false};
     if (byte >= 0x20 && byte < 0x7F) return {std::string(1, static_cast<char>(byte)), false};
     if (const char letter = screen::line_drawing_letter(byte)) return {std::string(1, letter), true};
     return {std::string(1, screen::ascii_stand_in(byte)), false};

@@ -7,7 +7,7 @@
 #include "bbs/bbs.h"
 #include "bbs_writer.h"
 #include "e2e/tmux_driver.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ std::map<std::string, FileState> snapshot(const fs::path& node) {
 
 std::string utf8(std::string_view cp437) {
     std::string out;
-    for (char c : cp437) out += screen::cp437_utf8(static_cast<unsigned char>(c));
+    for (char c : cp437) out += bbs::cp437_utf8(static_cast<unsigned char>(c));
     return out;
 }
 

@@ -1,7 +1,7 @@
 // The window set: the bars' colours in both modes, the shared definition
 // record, and a bar reopened at its first corners.
 
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "support/harness.h"
 
 namespace kzr::frame {
@@ -55,6 +55,27 @@ TEST_F(WindowSetTest, AReopenedBarStartsAgainAtItsFirstCorners) {
     EXPECT_EQ(g.at(4, 3).attr, make_attr(15, 5));
     EXPECT_EQ(g.at(46, 3).attr, make_attr(15, 5));
     EXPECT_EQ(g.at(4, 9).attr, make_attr(15, 1));
+}
+
+// Row 20: a passing notice stands over the left-out one until it is ended,
+// cut at the screen's edge, and the left-out one comes back after it.
+TEST_F(WindowSetTest, APassingNoticeStandsOverTheLeftOutOneUntilItEnds) {
+    const auto row20 = [] { return testing::text_row(screen::compose(), 20); };
+    const auto padded = [](std::string text) { return text + std::string(80 - text.size(), ' '); };
+    const std::string left_out = " 3 records of users.dat left out: the list holds the records before them.";
+    show_left_out_notice(3, "users.dat");
+    EXPECT_EQ(row20(), padded(left_out));
+    show_passing_notice(std::string(100, 'x'));
+    EXPECT_TRUE(passing_notice_showing());
+    EXPECT_EQ(row20(), " " + std::string(79, 'x'));
+    EXPECT_EQ(screen::compose().at(1, 20).attr, make_attr(14, 0));
+    end_passing_notice();
+    EXPECT_FALSE(passing_notice_showing());
+    EXPECT_EQ(row20(), padded(left_out));
+    clear_notice();
+    show_passing_notice("users.dat could not be read");
+    end_passing_notice();
+    EXPECT_EQ(row20(), std::string(80, ' '));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 //   a code the program reads, and the named bytes then give that code,
 //   while the table's own sequences keep theirs.
 
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 #include "screen/key_decoder.h"
 #include "screen/screen.h"
 
@@ -29,6 +29,7 @@
 namespace {
 
 using namespace kzr::screen;
+using kzr::bbs::cp437_utf8;
 
 [[noreturn]] void fail(const char* what, const std::string& bytes) {
     std::fprintf(stderr, "keys: %s; bytes:", what);

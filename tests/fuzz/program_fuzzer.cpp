@@ -15,7 +15,7 @@
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "app/program_state.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/screen.h"
 
 #include <array>

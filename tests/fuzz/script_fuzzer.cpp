@@ -23,7 +23,7 @@
 #include "app/command_line.h"
 #include "bbs/bbs.h"
 #include "bbs/read_only_file.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 
 #include <nlohmann/json.hpp>
 

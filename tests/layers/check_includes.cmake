@@ -12,13 +12,13 @@ endif()
 
 # Each folder and the folders its files may include.
 set(allowed_platform platform)
-set(allowed_screen screen platform)
+set(allowed_screen screen bbs platform)
 set(allowed_bbs    bbs platform)
 set(allowed_frame  frame screen bbs platform)
 set(allowed_users  users frame screen bbs platform)
 set(allowed_areas  areas frame screen bbs platform)
 set(allowed_app    app users areas frame screen bbs platform)
-set(layers platform screen bbs frame users areas app)
+set(layers platform bbs screen frame users areas app)
 set(host_file_headers "unistd\\.h|fcntl\\.h|sys/stat\\.h|sys/types\\.h|dirent\\.h|signal\\.h|csignal")
 
 set(broken "")

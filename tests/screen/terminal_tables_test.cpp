@@ -5,7 +5,7 @@
 
 #include "screen/cell_look.h"
 #include "screen/colours.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 #include "screen/key_decoder.h"
 #include "screen/notice.h"
 #include "screen/screen.h"
@@ -20,6 +20,9 @@
 
 namespace kzr::screen {
 namespace {
+
+using bbs::cp437_to_unicode;
+using bbs::cp437_utf8;
 
 // Decodes one UTF-8 character; -1 unless the text is exactly one.
 long decode_one(const std::string& text) {

@@ -1,7 +1,7 @@
 #include "support/harness.h"
 
 #include "app/program_state.h"
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -64,7 +64,7 @@ std::vector<int> parse_keys(std::string_view script) {
 
 std::string text_at(const screen::Grid& grid, int x, int y, int length) {
     std::string out;
-    for (int c = x; c < x + length && c < screen::screen_cols; ++c) out += screen::cp437_utf8(grid.at(c, y).ch);
+    for (int c = x; c < x + length && c < screen::screen_cols; ++c) out += bbs::cp437_utf8(grid.at(c, y).ch);
     return out;
 }
 

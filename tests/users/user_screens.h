@@ -5,7 +5,7 @@
 
 #include "bbs/bbs.h"
 #include "bbs_writer.h"
-#include "frame/windows.h"
+#include "frame/window_set.h"
 #include "screen/screen.h"
 #include "support/harness.h"
 #include "frame/pane.h"

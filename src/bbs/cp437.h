@@ -1,11 +1,12 @@
-// Code page 437: the PC character set every screen cell and BBS text is in.
+// Code page 437: the PC character set every BBS text is stored in and every
+// screen cell holds.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
-namespace kzr::screen {
+namespace kzr::bbs {
 
 // The Unicode character of each of the 256 bytes, the pictures of the
 // control bytes included (0x01 is a smiling face, 0x0A an inverse circle).
@@ -16,4 +17,4 @@ std::string cp437_utf8(unsigned char byte);
 // A text of code page 437 bytes appended to out as UTF-8.
 void append_utf8(std::string& out, std::string_view cp437);
 
-}  // namespace kzr::screen
+}  // namespace kzr::bbs

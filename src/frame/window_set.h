@@ -54,9 +54,18 @@ void show_main_commands();
 void show_title();
 
 // Screen row 20 belongs to no window: the list screens use it to tell the
-// sysop that a file held more records than its table takes.
+// sysop that a file held more records than its table takes, for as long as
+// the list is open, and clear_notice empties it when the list closes.
 void show_left_out_notice(long left_out, std::string_view file_name);
 void clear_notice();
+
+// A passing notice: one line on row 20 (cut at the screen's edge) that
+// stands until the next key a list or a pager takes; the key then acts as
+// usual, and the row shows the left-out notice again, if the list has one.
+// Pane::wait_key and the pager's prompt end it.
+void show_passing_notice(std::string_view line);
+void end_passing_notice();
+bool passing_notice_showing();
 
 // Back to the start: no window handle held, version and mode unset.
 void reset_frame_state();

@@ -1,7 +1,7 @@
 // The eleven windows as one table of definitions; each open routine fills
 // its definition record from its row and opens the window.
 
-#include "frame/windows.h"
+#include "frame/window_set.h"
 
 #include "screen/colours.h"
 

@@ -1,8 +1,8 @@
 // Code page 437 as the PC's character generator draws it.
 
-#include "screen/cp437.h"
+#include "bbs/cp437.h"
 
-namespace kzr::screen {
+namespace kzr::bbs {
 
 // A blank cell on a PC holds byte 0, so 0x00 shows as a space; the other
 // control bytes show as the pictures the video card draws for them.
@@ -77,4 +77,4 @@ std::string cp437_utf8(unsigned char byte) {
     return out;
 }
 
-}  // namespace kzr::screen
+}  // namespace kzr::bbs
