@@ -2,6 +2,7 @@
 // that closed its pipe as a quiet end, any other write error as a failure.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kzr::app {
@@ -25,7 +26,15 @@ WriteOutcome outcome_of(int error);
 // after "kzr: <what>: <reason>" on standard error otherwise.
 int output_status(const WriteOutcome& outcome, std::string_view what);
 
-// Writes a whole line to standard error ("kzr: " is not added).
+// A text that came from outside (an argument, a file name, a path) as a
+// message may show it: UTF-8 characters as they are, and every byte that a
+// terminal or a mail reader would take as a control escaped as `ls -b`
+// escapes it (\n, \t, \033, ...), the C1 controls and bytes that are no
+// UTF-8 included, so that no name can move the cursor, recolour or retitle
+// the sysop's terminal.
+std::string printable(std::string_view text);
+
+// Writes a whole line to standard error ("kzr: " is not added), printable.
 void say_on_stderr(std::string_view line);
 
 }  // namespace kzr::app
