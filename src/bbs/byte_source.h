@@ -19,7 +19,7 @@ public:
     // The length in bytes when it was opened.
     virtual long long size() const = 0;
     // Up to length bytes from where the last read ended: the bytes read, 0 at
-    // the end, negative on error.
+    // the end, or minus the error (an errno value) of a read that failed.
     virtual long long read_some(unsigned char* buffer, std::size_t length) = 0;
 
 protected:

@@ -23,7 +23,7 @@ public:
     // The file's length when it was opened.
     long long size() const override { return size_; }
     // One operating-system read of up to length bytes, retried when a signal
-    // interrupts it: the bytes read, 0 at end of file, negative on error.
+    // interrupts it: the bytes read, 0 at end of file, minus the error.
     long long read_some(unsigned char* buffer, std::size_t length) override;
 
 private:

@@ -86,7 +86,8 @@ struct OpenedFile {
 OpenedFile open_for_reading(const std::string& path);
 
 // One read of up to length bytes, retried when a signal interrupts it: the
-// bytes read, 0 at end of file, negative on error.
+// bytes read, 0 at end of file, or minus the error (-EIO, -EACCES, ...) of
+// a read that failed.
 long long read_some(int fd, void* buffer, std::size_t length);
 
 // Closes the descriptor: 0, or the errno of a close that reported an error.

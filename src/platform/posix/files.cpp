@@ -57,7 +57,7 @@ long long read_some(int fd, void* buffer, std::size_t length) {
     do {
         got = ::read(fd, buffer, length);
     } while (got < 0 && errno == EINTR);
-    return got;
+    return got < 0 ? -static_cast<long long>(errno) : got;
 }
 
 int close_file(int fd) {
