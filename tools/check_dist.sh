@@ -72,8 +72,8 @@ git ls-tree -r -t HEAD | awk -v prefix="$name/" '
     $1 == "100755" { print "-rwxr-xr-x 0/0 " prefix $4 }
     $1 == "120000" { print "lrwxrwxrwx 0/0 " prefix $4 }' | sort >"$work/tar.expected"
 tar -tvzf "$dist/$tarball" --numeric-owner --full-time >"$work/tar.long"
-awk '{ print $1, $2, $6 }' "$work/tar.long" | sort >"$work/tar"
-same_list "$tarball" "$work/tar.expected" "$work/tar"
+awk '{ print $1, $2, $6 }' "$work/tar.long" | sort >"$work/tar.members"
+same_list "$tarball" "$work/tar.expected" "$work/tar.members"
 awk '{ print $4, $5 }' "$work/tar.long" | sort -u >"$work/tar.times"
 date -d "@$commit_time" '+%Y-%m-%d %H:%M:%S' >"$work/tar.times.expected"
 same_list "the times in $tarball" "$work/tar.times.expected" "$work/tar.times"
@@ -82,8 +82,8 @@ same_list "the times in $tarball" "$work/tar.times.expected" "$work/tar.times"
 # modes, one time (a zip's times go in steps of two seconds).
 printf '%s\n' '-rw-r--r-- LICENSE.txt' '-rw-r--r-- MANUAL.txt' '-rw-r--r-- README.txt' \
     '-rwxr-xr-x kzr.exe' >"$work/zip.expected"
-unzip -Z -T "$dist/$zipfile" | awk '$3 == "unx" { print $1, $NF }' >"$work/zip"
-same_list "$zipfile" "$work/zip.expected" "$work/zip"
+unzip -Z -T "$dist/$zipfile" | awk '$3 == "unx" { print $1, $NF }' >"$work/zip.members"
+same_list "$zipfile" "$work/zip.expected" "$work/zip.members"
 while read -r stamp; do
     seconds=$(date -d "${stamp:0:8} ${stamp:9:2}:${stamp:11:2}:${stamp:13:2}" +%s)
     ((seconds - epoch <= 2 && epoch - seconds <= 2)) ||
@@ -133,8 +133,8 @@ drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/kzr.1.gz
 EOF
 dpkg-deb -c "$dist/$deb" >"$work/deb.long"
-awk '{ print $1, $2, $6 }' "$work/deb.long" >"$work/deb"
-same_list "$deb" "$work/deb.expected" "$work/deb"
+awk '{ print $1, $2, $6 }' "$work/deb.long" >"$work/deb.members"
+same_list "$deb" "$work/deb.expected" "$work/deb.members"
 awk '{ print $4, $5 }' "$work/deb.long" | sort -u >"$work/deb.times"
 date -d "@$epoch" '+%Y-%m-%d %H:%M' >"$work/deb.times.expected"
 same_list "the times in $deb" "$work/deb.times.expected" "$work/deb.times"
