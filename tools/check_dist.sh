@@ -156,7 +156,9 @@ cmp -s completions/kzr "$work/deb/usr/share/bash-completion/completions/kzr" ||
 head -n 1 "$work/deb/usr/share/doc/kazerin/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fault "the package's copyright is not in Debian's machine-readable format"
-lintian --fail-on error "$dist/$deb" >"$work/lintian" 2>&1 || {
+# lintian leaves files of its own in TMPDIR: here they go with the rest.
+mkdir "$work/lintian.tmp"
+TMPDIR=$work/lintian.tmp lintian --fail-on error "$dist/$deb" >"$work/lintian" 2>&1 || {
     fault "lintian finds errors in $deb:"
     cat "$work/lintian" >&2
 }

@@ -144,6 +144,7 @@ settle "$stage" "$stage/usr/bin/kzr"
     dpkg-gencontrol -pkazerin -Pdebian/kazerin -Tdebian/substvars -fdebian/files
 )
 (cd "$stage" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
+chmod 0755 "$stage/DEBIAN"
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/DEBIAN" "$stage/DEBIAN"/*
 deb=kazerin_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
