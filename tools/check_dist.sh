@@ -32,11 +32,16 @@ same_list() {
     fi
 }
 
-version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(kazerin VERSION \([0-9][0-9.]*\) .*/\1/p')
+read -r package version < <(git show HEAD:CMakeLists.txt |
+    sed -n 's/^project(\([a-z][a-z0-9-]*\) VERSION \([0-9][0-9.]*\) .*/\1 \2/p') || true
+[[ -n ${version:-} ]] || {
+    echo "check_dist: no name and version in project() of CMakeLists.txt" >&2
+    exit 1
+}
 commit_time=$(git log -1 --format=%ct)
 epoch=${SOURCE_DATE_EPOCH:-$commit_time}
-name=kazerin-$version
-deb=kazerin_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
+name=$package-$version
+deb=${package}_${version}_$(dpkg --print-architecture).deb
 tarball=$name.tar.gz
 zipfile=$name-windows.zip
 
@@ -115,7 +120,7 @@ pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
 
 # The Debian package: exactly these paths, owned by root, the modes fixed,
 # every time the commit's.
-cat >"$work/deb.expected" <<'EOF'
+cat >"$work/deb.expected" <<EOF
 drwxr-xr-x root/root ./
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
@@ -125,9 +130,9 @@ drwxr-xr-x root/root ./usr/share/bash-completion/
 drwxr-xr-x root/root ./usr/share/bash-completion/completions/
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/kzr
 drwxr-xr-x root/root ./usr/share/doc/
-drwxr-xr-x root/root ./usr/share/doc/kazerin/
--rw-r--r-- root/root ./usr/share/doc/kazerin/changelog.gz
--rw-r--r-- root/root ./usr/share/doc/kazerin/copyright
+drwxr-xr-x root/root ./usr/share/doc/$package/
+-rw-r--r-- root/root ./usr/share/doc/$package/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/$package/copyright
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/kzr.1.gz
@@ -138,22 +143,22 @@ same_list "$deb" "$work/deb.expected" "$work/deb.members"
 awk '{ print $4, $5 }' "$work/deb.long" | sort -u >"$work/deb.times"
 date -d "@$epoch" '+%Y-%m-%d %H:%M' >"$work/deb.times.expected"
 same_list "the times in $deb" "$work/deb.times.expected" "$work/deb.times"
-[[ $(dpkg-deb -f "$dist/$deb" Package Version | tr '\n' ' ') == "Package: kazerin Version: $version " ]] ||
-    fault "$deb is not the package kazerin of version $version"
+[[ $(dpkg-deb -f "$dist/$deb" Package Version | tr '\n' ' ') == "Package: $package Version: $version " ]] ||
+    fault "$deb is not the package $package of version $version"
 dpkg-deb -f "$dist/$deb" Depends | grep -q '^libc6 (>= [0-9.]*)' ||
     fault "$deb names no Depends on the C library: $(dpkg-deb -f "$dist/$deb" Depends)"
 dpkg-deb -x "$dist/$deb" "$work/deb"
 [[ $("$work/deb/usr/bin/kzr" --version | head -n 1) == "kzr (Kazerin) $version" ]] ||
     fault "the package's kzr is not version $version"
 readelf -S "$work/deb/usr/bin/kzr" | grep -q '\.symtab' && fault "the package's kzr is not stripped"
-for gz in man/man1/kzr.1.gz doc/kazerin/changelog.gz; do
+for gz in man/man1/kzr.1.gz doc/$package/changelog.gz; do
     [[ $(gzip_time <"$work/deb/usr/share/$gz") == 00000000 ]] || fault "$gz carries a gzip time"
 done
 zcat "$work/deb/usr/share/man/man1/kzr.1.gz" | grep -q "^\.TH KZR 1 .* \"Kazerin $version\"" ||
     fault "the package's manual page is not that of Kazerin $version"
 cmp -s completions/kzr "$work/deb/usr/share/bash-completion/completions/kzr" ||
     fault "the package's completion is not completions/kzr"
-head -n 1 "$work/deb/usr/share/doc/kazerin/copyright" |
+head -n 1 "$work/deb/usr/share/doc/$package/copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fault "the package's copyright is not in Debian's machine-readable format"
 # lintian leaves files of its own in TMPDIR: here they go with the rest.

@@ -39,18 +39,20 @@ export SOURCE_DATE_EPOCH
 # zip keeps local times; every other tool here is told the time in UTC.
 export TZ=UTC LC_ALL=C
 
-# The one place the version lives, as committed.
-version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(kazerin VERSION \([0-9][0-9.]*\) .*/\1/p')
-[[ -n $version ]] || {
-    echo "dist: no version in project() of CMakeLists.txt" >&2
+# The package's name and version from the one place they live, project()
+# of CMakeLists.txt, as committed.
+read -r package version < <(git show HEAD:CMakeLists.txt |
+    sed -n 's/^project(\([a-z][a-z0-9-]*\) VERSION \([0-9][0-9.]*\) .*/\1 \2/p') || true
+[[ -n ${version:-} ]] || {
+    echo "dist: no name and version in project() of CMakeLists.txt" >&2
     exit 1
 }
-name=kazerin-$version
+name=$package-$version
 # The package's maintainer: whoever made the commit released, unless
 # KZR_MAINTAINER says otherwise.
 maintainer=${KZR_MAINTAINER:-$(git log -1 --format='%an <%ae>')}
 
-rm -f "$out/$name.tar.gz" "$out/$name-windows.zip" "$out"/kazerin_*.deb "$out/SHA256SUMS"
+rm -f "$out/$name.tar.gz" "$out/$name-windows.zip" "$out/${package}"_*.deb "$out/SHA256SUMS"
 rm -rf "$build" "$windows_build"
 mkdir -p "$build" "$windows_build"
 
@@ -84,8 +86,8 @@ cmake -S "$source" -B "$native" -DCMAKE_BUILD_TYPE=Release -DKZR_TESTS=OFF -DKZR
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" "${cmake_flags[@]}"
 cmake --build "$native" -j "$jobs" --target kzr
-stage=$build/deb/debian/kazerin
-doc=$stage/usr/share/doc/kazerin
+stage=$build/deb/debian/$package
+doc=$stage/usr/share/doc/$package
 DESTDIR=$stage cmake --install "$native" --prefix /usr --strip
 strip --remove-section=.comment --remove-section=.note "$stage/usr/bin/kzr"
 gzip -9n "$stage/usr/share/man/man1/kzr.1"
@@ -106,7 +108,7 @@ date_rfc=$(date -R -d "@$SOURCE_DATE_EPOCH")
 control=$build/deb/debian
 mkdir -p "$control"
 {
-    echo "kazerin ($version) unstable; urgency=medium"
+    echo "$package ($version) unstable; urgency=medium"
     echo
     echo "  * Release $version."
     echo
@@ -114,14 +116,14 @@ mkdir -p "$control"
 } >"$control/changelog"
 gzip -9n <"$control/changelog" >"$doc/changelog.gz"
 cat >"$control/control" <<EOF
-Source: kazerin
+Source: $package
 Section: utils
 Priority: optional
 Maintainer: $maintainer
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 
-Package: kazerin
+Package: $package
 Architecture: any
 Depends: \${shlibs:Depends}
 Description: sysop's browser of a bulletin-board system's data files
@@ -139,15 +141,15 @@ settle "$stage" "$stage/usr/bin/kzr"
     cd "$build/deb"
     # Depends from the libraries the program links, as Debian's own
     # packages have it.
-    mkdir debian/kazerin/DEBIAN
-    dpkg-shlibdeps -Tdebian/substvars debian/kazerin/usr/bin/kzr
-    dpkg-gencontrol -pkazerin -Pdebian/kazerin -Tdebian/substvars -fdebian/files
+    mkdir "debian/$package/DEBIAN"
+    dpkg-shlibdeps -Tdebian/substvars "debian/$package/usr/bin/kzr"
+    dpkg-gencontrol -p"$package" -P"debian/$package" -Tdebian/substvars -fdebian/files
 )
 (cd "$stage" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
 chmod 0755 "$stage/DEBIAN"
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 touch -d "@$SOURCE_DATE_EPOCH" "$stage/DEBIAN" "$stage/DEBIAN"/*
-deb=kazerin_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
+deb=${package}_${version}_$(dpkg --print-architecture).deb
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$out/$deb"
 
 # The Windows zip: the static cross build, and beside it the texts a
