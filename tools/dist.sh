@@ -25,12 +25,20 @@ set -euo pipefail
     exit 1
 }
 top=$(cd "$(dirname "$0")/.." && pwd)
+# Both build folders are emptied first: only names of build folders, as
+# .gitignore has them, are taken.
+for folder in "${DIST_BUILD:=build-dist}" "${DIST_WINDOWS_BUILD:=build-dist-windows}"; do
+    [[ $folder =~ ^build[A-Za-z0-9_.-]*$ ]] || {
+        echo "dist: $folder is no build folder's name (build, then letters, digits, '-', '_' or '.')" >&2
+        exit 1
+    }
+done
 out=$1
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 cd "$top"
-build=$top/${DIST_BUILD:-build-dist}
-windows_build=$top/${DIST_WINDOWS_BUILD:-build-dist-windows}
+build=$top/$DIST_BUILD
+windows_build=$top/$DIST_WINDOWS_BUILD
 jobs=${JOBS:-$(nproc)}
 read -r -a cmake_flags <<<"${CMAKE_FLAGS:-}"
 
@@ -48,6 +56,8 @@ read -r package version < <(git show HEAD:CMakeLists.txt |
     exit 1
 }
 name=$package-$version
+git diff --quiet HEAD -- ||
+    echo "dist: the tree has changes not committed: the release is of commit $(git rev-parse --short HEAD) without them" >&2
 # The package's maintainer: whoever made the commit released, unless
 # KZR_MAINTAINER says otherwise.
 maintainer=${KZR_MAINTAINER:-$(git log -1 --format='%an <%ae>')}
@@ -62,8 +72,8 @@ git -c tar.umask=0022 archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$
 source=$build/$name
 tar -xzf "$out/$name.tar.gz" -C "$build"
 
-# Apart from the time, the same staging rules for the zip and the package:
-# the members' modes fixed, their times the commit's.
+# What the zip's and the package's members share: folders and programs
+# 0755, every other file 0644, and every time the commit's.
 settle() {
     find "$1" -type d -exec chmod 0755 {} +
     find "$1" -type f -exec chmod 0644 {} +
