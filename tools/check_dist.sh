@@ -117,6 +117,14 @@ pe=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
 [[ $(head -c 2 "$exe") == MZ && $(od -An -tx1 -j"$pe" -N6 "$exe" | tr -d ' \n') == 504500006486 ]] ||
     fault "kzr.exe is no x86-64 Windows program"
 [[ $(od -An -tx1 -j$((pe + 8)) -N4 "$exe" | tr -d ' \n') == 00000000 ]] || fault "kzr.exe carries the time of its link"
+# It runs: where wine is installed (as for make test-windows), on a wine
+# prefix of its own.
+if command -v wine >/dev/null 2>&1; then
+    exe_version=$(tests/windows/with_wine.sh wine "$exe" --version 2>&1 | head -n 1 | tr -d '\r')
+    [[ $exe_version == "kzr (Kazerin) $version" ]] || fault "kzr.exe --version under wine says: $exe_version"
+else
+    echo "check_dist: wine is not installed: kzr.exe is not run"
+fi
 
 # The Debian package: exactly these paths, owned by root, the modes fixed,
 # every time the commit's.
