@@ -2,8 +2,9 @@
 # Checks what make dist wrote into DIST_DIR (dist/ unless given): each
 # archive holds exactly its members, with their modes, owners, times and
 # line ends; SHA256SUMS checks; the package names its Depends and lintian
-# finds no error in it. Then the release is built again from a second clone
-# of the same commit, in another folder, and must be the same bytes.
+# finds no error in it; both programs say the version (kzr.exe under wine,
+# where it is installed). Then the release is built again from a second
+# clone of the same commit, in another folder, and must be the same bytes.
 #
 #   tools/check_dist.sh [DIST_DIR]
 #
@@ -12,7 +13,12 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-dist=$(cd "${1:-$top/dist}" && pwd)
+dist=${1:-$top/dist}
+[[ -d $dist ]] || {
+    echo "check_dist: no folder $dist: run make dist first" >&2
+    exit 1
+}
+dist=$(cd "$dist" && pwd)
 cd "$top"
 export TZ=UTC LC_ALL=C
 work=$(mktemp -d "${TMPDIR:-/tmp}/kzr-check-dist.XXXXXX")
