@@ -10,13 +10,15 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
 INSTALL_BUILD ?= build-install
 WINDOWS_BUILD ?= build-windows
+DIST_BUILD  ?= build-dist
+DIST_WINDOWS_BUILD ?= build-dist-windows
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DKZR_WERROR=ON
 PREREQUISITES := tools/prerequisites.sh
 CLANG_FORMAT ?= clang-format
 
-.PHONY: all build run test test-fast test-asan test-clang test-release format-check bench install clean fuzz windows test-windows
+.PHONY: all build run test test-fast test-asan test-clang test-release format-check bench install clean fuzz windows test-windows dist
 
 all: build
 
@@ -110,5 +112,14 @@ test-windows: build
 	KZR_WINDOWS_EXE=$(CURDIR)/$(WINDOWS_BUILD)/kzr.exe tests/windows/with_wine.sh sh -c \
 	  'ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS) && $(BUILD)/tests/kzr_wine_tests'
 
+# The release archives of the last commit, in dist/ (see the README,
+# "Releases"): built in folders of their own from the source archive,
+# optimised, so no test build and no uncommitted change gets in.
+dist:
+	$(PREREQUISITES) dist
+	DIST_BUILD=$(DIST_BUILD) DIST_WINDOWS_BUILD=$(DIST_WINDOWS_BUILD) JOBS=$(JOBS) CMAKE_FLAGS='$(CMAKE_FLAGS)' \
+	  tools/dist.sh dist
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(RELEASE_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(RELEASE_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(WINDOWS_BUILD) \
+	  $(DIST_BUILD) $(DIST_WINDOWS_BUILD) dist

@@ -32,10 +32,14 @@ packages_of() {
     # The layout check of the sources (make format-check).
     format) echo clang-format ;;
     # Everything .ci/run does: the suite with g++ and clang, the manual
-    # page's lint, the layout check, the fuzz targets, the Windows build.
-    ci) echo "$(packages_of test) mandoc $(packages_of format) $(packages_of fuzz) $(packages_of windows)" ;;
+    # page's lint, the layout check, the fuzz targets, the Windows build,
+    # the release archives.
+    ci) echo "$(packages_of test) mandoc $(packages_of format) $(packages_of fuzz) $(packages_of windows) $(packages_of dist)" ;;
     # The Windows build, cross-compiled, and its tests under wine.
     windows) echo cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest ;;
+    # The release archives (make dist) and their check: both builds, the
+    # package's tools and lintian, the zip, the manual page as text.
+    dist) echo "$(packages_of run) g++-mingw-w64-x86-64-posix git dpkg-dev lintian zip unzip groff-base bsdextrautils" ;;
     *) return 1 ;;
     esac
 }
@@ -75,6 +79,9 @@ present() {
         any_file /usr/lib/llvm-$version/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a ;;
     g++-mingw-w64-x86-64-posix) command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 ;;
     wine64) command -v wine64 >/dev/null 2>&1 || any_file /usr/lib/wine/wine64 ;;
+    dpkg-dev) command -v dpkg-shlibdeps >/dev/null 2>&1 ;;
+    groff-base) command -v groff >/dev/null 2>&1 ;;
+    bsdextrautils) command -v col >/dev/null 2>&1 ;;
     *) command -v "$1" >/dev/null 2>&1 ;;
     esac
 }
@@ -93,7 +100,7 @@ case ${1:-} in
     sed -n '2,14s/^# \{0,1\}//p' "$0"
     exit 0 ;;
 esac
-sets="run test clang bench fuzz format ci windows"
+sets="run test clang bench fuzz format ci windows dist"
 [ $# -gt 0 ] || stop "no set given (the sets: $sets)"
 
 known=
