@@ -93,6 +93,21 @@ long long read_some(int fd, void* buffer, std::size_t length);
 // Closes the descriptor: 0, or the errno of a close that reported an error.
 int close_file(int fd);
 
+// What tells one version of an open file from the next: its length and
+// when it was last written, to the host's finest unit. error is 0 when the
+// host said, else its errno.
+struct FileVersion {
+    long long size = 0;
+    long long modified = 0;
+    int error = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+FileVersion file_version(int fd);
+
+// Moves the descriptor back to the start of its file, so that the file is
+// read again through the descriptor it was opened with: 0, or the errno.
+int rewind_file(int fd);
+
 // ------------------------------------------------------------------ writing
 
 // Writes all of the bytes, retrying interrupted and short writes: 0 when

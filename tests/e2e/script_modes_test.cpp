@@ -341,11 +341,25 @@ TEST_F(ScriptRunTest, CheckOnAWrongPathSaysSoWithItsOwnStatus) {
     EXPECT_TRUE(result.out.ends_with("The user list is empty: users.dat cannot be read.\n")) << result.out;
 }
 
-TEST_F(ScriptRunTest, LeftOutRecordsAreSaidOnStandardError) {
-    node.write_users(std::vector<writer::UserFields>(2001));
-    const ProcessResult result = run_kzr({"--export", "users", node.path(), "--format", "csv"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "kzr: 1 record of users.dat left out: the export holds the first 2000\n");
+// A node of 2500 users: the export streams every one, with the areas that
+// flag the last; the report keeps its 2000 and says what it left out.
+TEST_F(ScriptRunTest, ExportHoldsEveryUserTheReportSaysWhatItLeftOut) {
+    node.write_users(std::vector<writer::UserFields>(2500));
+    std::vector<int> flags(2500, 0);
+    flags.back() = 1;
+    node.write_conference_access(1, flags);
+    const ProcessResult exported = run_kzr({"--export", "users", node.path(), "--format", "csv"});
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 2501);
+    EXPECT_TRUE(exported.out.ends_with(",,2,\n")) << exported.out.substr(exported.out.size() - 200);
+    EXPECT_NE(exported.out.find("\n2500,John Doe,"), std::string::npos);
+    const ProcessResult areas = run_kzr({"--export", "conferences", node.path(), "--format", "csv"});
+    EXPECT_EQ(areas.status, 0);
+    EXPECT_TRUE(areas.out.ends_with("\n2,Chat,false,2500\n")) << areas.out;
+    const ProcessResult report = run_kzr({"--report", node.path(), "-o", "-"});
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.err, "kzr: 500 records of users.dat left out: the report holds the first 2000\n");
 }
 
 // A directory named "-node" is an option to getopt; "./-node" reaches it.
