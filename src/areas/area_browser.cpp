@@ -74,8 +74,7 @@ void show_area_users(const AreaList& list) {
         const std::string access_name =
             bbs::access_file_name(list.access_files.prefix, list.pane.selected, list.access_files.extension);
         frame::show_passing_notice(bbs::read_failure_text(access_name, list.access.read));
-    }
-    else if (bbs::user_table.read.failed())
+    } else if (bbs::user_table.read.failed())
         frame::show_passing_notice(bbs::read_failure_text(bbs::users_data.name, bbs::user_table.read));
     frame::Pager pager(list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win, [&] {
         win_printf("\n   %s : ", list.header_label);

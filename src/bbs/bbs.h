@@ -61,12 +61,12 @@ std::string to_lower_ascii(std::string_view text);
 // file that changes while it is read is read again, so that what the
 // program holds is one version of it or nothing it calls whole.
 struct FileRead {
-    bool opened = false;          // a regular file was there and opened
-    int error = 0;                // errno: of the open when not opened, else of the read that failed
-    bool changed = false;         // it changed while it was read, each time it was read
-    int record_size = 1;          // the unit the counts below are in
-    long records_read = 0;        // whole records read before a read failed
-    long records_in_file = 0;     // records its length gives, a partial last one counted
+    bool opened = false;       // a regular file was there and opened
+    int error = 0;             // errno: of the open when not opened, else of the read that failed
+    bool changed = false;      // it changed while it was read, each time it was read
+    int record_size = 1;       // the unit the counts below are in
+    long records_read = 0;     // whole records read before a read failed
+    long records_in_file = 0;  // records its length gives, a partial last one counted
     bool whole() const { return opened && error == 0 && !changed; }
     // Opened, but what was read is not the whole file.
     bool failed() const { return opened && !whole(); }

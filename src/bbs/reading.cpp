@@ -28,9 +28,7 @@ constexpr std::array<int, 5> retry_waits_ms = {25, 50, 100, 200, 400};
 constexpr int reads_in_all = static_cast<int>(retry_waits_ms.size()) + 1;
 constexpr std::size_t compare_chunk = 64 * 1024;
 
-long records_of(long long bytes, int record_size) {
-    return static_cast<long>((bytes + record_size - 1) / record_size);
-}
+long records_of(long long bytes, int record_size) { return static_cast<long>((bytes + record_size - 1) / record_size); }
 
 // The bytes from the start up to limit or the end of the file; reaching
 // the end is told apart from reaching the limit. Gives 0, or the errno of
@@ -97,7 +95,8 @@ Records read_records(ByteSource& file, int record_size, long limit, std::size_t 
     };
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(retry_waits_ms[static_cast<std::size_t>(attempt - 1)]));
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(retry_waits_ms[static_cast<std::size_t>(attempt - 1)]));
             if (const int error = file.rewind(); error != 0) return fail(error, 0);
         }
         const platform::FileVersion before = file.version();
@@ -112,8 +111,7 @@ Records read_records(ByteSource& file, int record_size, long limit, std::size_t 
         const platform::FileVersion after = file.version();
         if (after.error != 0) return fail(after.error, bytes.size());
         read.records_in_file = records_of(after.size, record_size);
-        bool settled =
-            after == before && (!reached_end || static_cast<long long>(bytes.size()) == after.size);
+        bool settled = after == before && (!reached_end || static_cast<long long>(bytes.size()) == after.size);
         if (settled) {
             if (const int error = file.rewind(); error != 0) return fail(error, 0);
             std::size_t where = 0;
@@ -140,7 +138,8 @@ Records read_records(std::string_view dos_path, int record_size, long limit, std
 std::string read_failure_text(std::string_view file_name, const FileRead& read) {
     if (!read.failed()) return {};
     std::string text(file_name);
-    if (read.error == 0) return text + " changed while it was read, " + std::to_string(reads_in_all) + " times in a row";
+    if (read.error == 0)
+        return text + " changed while it was read, " + std::to_string(reads_in_all) + " times in a row";
     const char* unit = read.record_size == 1 ? " byte " : " record ";
     return text + " could not be read past" + unit + std::to_string(read.records_read) + " of " +
            std::to_string(read.records_in_file) + ": " + platform::error_text(read.error);

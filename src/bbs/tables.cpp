@@ -36,7 +36,8 @@ void load_table(RecordTable& table, ByteSource& file) {
     const Records records = read_records(file, table.block_size, table.slot_count);
     table.read = records.read;
     // Whole records the table has no room for; a partial tail counts as one.
-    if (records.read.records_in_file > table.slot_count) table.left_out = records.read.records_in_file - table.slot_count;
+    if (records.read.records_in_file > table.slot_count)
+        table.left_out = records.read.records_in_file - table.slot_count;
 
     const std::size_t record_bytes = static_cast<std::size_t>(table.block_size);
     for (long i = 0; i < records.count(); ++i) {

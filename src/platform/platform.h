@@ -137,8 +137,10 @@ using FileWriter = std::function<int(int fd)>;
 // at the path is replaced, not followed. When no temporary file can be made
 // but an old regular file may be written, it is rewritten in place instead:
 // a failure part way then leaves it half old, half new. A failure of write
-// leaves the path as it was, whenever a temporary file was made. Gives 0
-// when written, else the errno of what failed.
+// leaves the path as it was, whenever a temporary file was made. The
+// temporary files a writer killed before its rename left beside the path
+// are removed first, those whose process is gone. Gives 0 when written,
+// else the errno of what failed.
 int replace_file(const std::string& path, const FileWriter& write);
 
 // The file an output option names: a device or a FIFO is written as it

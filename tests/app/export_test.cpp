@@ -288,8 +288,9 @@ TEST_F(ExportTest, EveryRecordPastTheTablesLimitsIsExported) {
     EXPECT_EQ(document.back()["conferences"], json({bbs::conference_slots + 1}));
     // Only the access files that are not there are said.
     ASSERT_EQ(all.notices.size(), 1u);
-    EXPECT_TRUE(all.notices[0].starts_with("kzr: 255 access files missing or unreadable, so their conferences flag "
-                                           "no user: M0001.lmr, M0002.lmr,"))
+    EXPECT_TRUE(
+        all.notices[0].starts_with("kzr: 255 access files missing or unreadable, so their conferences flag "
+                                   "no user: M0001.lmr, M0002.lmr,"))
         << all.notices[0];
     const Export conferences = exported(ExportKind::conferences, ExportFormat::csv);
     const auto rows = read_csv(conferences.text);

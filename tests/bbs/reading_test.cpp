@@ -134,8 +134,7 @@ using RewriteTest = BbsFileTest;
 TEST_F(RewriteTest, AMixtureTheTimeOfWritingMissesIsReadAgain) {
     RewrittenBytes bytes(
         first_version, second_version,
-        [](int pass, std::size_t offset) { return pass == 0 && offset < 20 * 256 ? 0 : 1; },
-        [](int) { return 7; });
+        [](int pass, std::size_t offset) { return pass == 0 && offset < 20 * 256 ? 0 : 1; }, [](int) { return 7; });
     load_table(user_table, bytes);
     EXPECT_TRUE(user_table.read.whole());
     ASSERT_EQ(user_count, 40);
@@ -159,7 +158,10 @@ TEST_F(RewriteTest, ATimeOfWritingThatMovesIsReadAgain) {
 // have changed; the list still shows the last read.
 TEST_F(RewriteTest, AFileThatNeverSettlesIsSaidToHaveChanged) {
     RewrittenBytes bytes(
-        first_version, second_version, [](int pass, std::size_t offset) { return static_cast<int>((static_cast<std::size_t>(pass) + offset / 5000) % 2); },
+        first_version, second_version,
+        [](int pass, std::size_t offset) {
+            return static_cast<int>((static_cast<std::size_t>(pass) + offset / 5000) % 2);
+        },
         [](int call) { return call; });
     load_table(user_table, bytes);
     EXPECT_TRUE(user_table.read.failed());

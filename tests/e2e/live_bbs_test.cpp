@@ -33,11 +33,11 @@ protected:
     // the offset on (tests/e2e/read_fault.cpp).
     void start(const std::string& file, long long offset, int error) {
         const char* asan = std::getenv("ASAN_OPTIONS");
-        session.start_program("LD_PRELOAD=" + TmuxSession::quote(KZR_READ_FAULT) + " KZR_FAULT_FILE=" + file +
-                              " KZR_FAULT_OFFSET=" + std::to_string(offset) + " KZR_FAULT_ERRNO=" +
-                              std::to_string(error) + " ASAN_OPTIONS=" +
-                              TmuxSession::quote((asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0") +
-                              " " + TmuxSession::quote(KZR_BINARY) + " " + TmuxSession::quote(node.path()));
+        session.start_program(
+            "LD_PRELOAD=" + TmuxSession::quote(KZR_READ_FAULT) + " KZR_FAULT_FILE=" + file +
+            " KZR_FAULT_OFFSET=" + std::to_string(offset) + " KZR_FAULT_ERRNO=" + std::to_string(error) +
+            " ASAN_OPTIONS=" + TmuxSession::quote((asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0") +
+            " " + TmuxSession::quote(KZR_BINARY) + " " + TmuxSession::quote(node.path()));
         ASSERT_TRUE(session.wait_for_text("e(X)it")) << screen();
     }
 
@@ -51,7 +51,8 @@ protected:
     static std::string notice_row(const std::string& line) { return (" " + line + std::string(80, ' ')).substr(0, 80); }
 
     bool row20_is(const std::string& row) const {
-        return session.wait_for([&](const std::vector<std::string>& rows) { return rows.size() > 20 && rows[20] == row; });
+        return session.wait_for(
+            [&](const std::vector<std::string>& rows) { return rows.size() > 20 && rows[20] == row; });
     }
 
     writer::NodeDir node;

@@ -484,7 +484,7 @@ struct FaultCase {
     const char* file;
     long long offset;
     int error;
-    std::string said;        // what the notice says of the read
+    std::string said;         // what the notice says of the read
     std::vector<Mode> modes;  // the modes that read the file
 };
 
@@ -540,10 +540,11 @@ TEST_P(ReadFaultTest, EveryModeThatReadsTheFileFailsAndSaysWhere) {
             args = {"--export",
                     run == Mode::export_users         ? "users"
                     : run == Mode::export_conferences ? "conferences"
-                                                     : "file-areas",
+                                                      : "file-areas",
                     node.path()};
         }
-        const std::string said = "kzr: " + c.said + (run == Mode::report ? ": no report written\n" : ": nothing exported\n");
+        const std::string said =
+            "kzr: " + c.said + (run == Mode::report ? ": no report written\n" : ": nothing exported\n");
         writer::write_file(report, writer::bytes(old.data(), old.size()));
         writer::write_file(output, writer::bytes(old.data(), old.size()));
         std::vector<std::string> to_stdout = args;

@@ -154,7 +154,9 @@ void remove_left_behind(const std::string& directory, const std::string& name) {
         if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) continue;
         const std::string_view pid_text = rest.substr(0, dot);
         const std::string_view n_text = rest.substr(dot + 1);
-        const auto digits = [](std::string_view t) { return t.find_first_not_of("0123456789") == std::string_view::npos; };
+        const auto digits = [](std::string_view t) {
+            return t.find_first_not_of("0123456789") == std::string_view::npos;
+        };
         if (!digits(pid_text) || !digits(n_text) || pid_text.size() > 9) continue;
         const auto pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
         if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
