@@ -30,26 +30,28 @@ struct FailureCase {
     std::size_t records;
     std::size_t fail_at;  // the offset whose read fails
     int error;
-    int held;  // the whole records before it
-    const char* text;
+    int held;          // the whole records before it
+    const char* text;  // what the notice says, before the host's words for the error
 };
 
 // clang-format off
 const FailureCase failure_cases[] = {
     {"users at record 10 of 300, EIO", user_table, "users.dat", 300, 10 * 256, EIO, 10,
-     "users.dat could not be read past record 10 of 300: Input/output error"},
+     "users.dat could not be read past record 10 of 300"},
     {"users within record 10, EACCES", user_table, "users.dat", 300, 10 * 256 + 100, EACCES, 10,
-     "users.dat could not be read past record 10 of 300: Permission denied"},
+     "users.dat could not be read past record 10 of 300"},
     {"users at the first read", user_table, "users.dat", 300, 0, EIO, 0,
-     "users.dat could not be read past record 0 of 300: Input/output error"},
+     "users.dat could not be read past record 0 of 300"},
     {"conferences at record 5 of 12", conference_table, "mconf.dat", 12, 5 * 100, EIO, 5,
-     "mconf.dat could not be read past record 5 of 12: Input/output error"},
+     "mconf.dat could not be read past record 5 of 12"},
+#ifdef ESTALE
     {"file areas at record 1 of 3, ESTALE", file_area_table, "farea.dat", 3, 512, ESTALE, 1,
-     "farea.dat could not be read past record 1 of 3: Stale file handle"},
+     "farea.dat could not be read past record 1 of 3"},
+#endif
     {"a conference access file at its first read", conference_access_table, "M0001.lmr", 40, 0, EACCES, 0,
-     "M0001.lmr could not be read past record 0 of 40: Permission denied"},
+     "M0001.lmr could not be read past record 0 of 40"},
     {"a file area access file at entry 7", file_area_access_table, "F0001.usr", 40, 14, EIO, 7,
-     "F0001.usr could not be read past record 7 of 40: Input/output error"},
+     "F0001.usr could not be read past record 7 of 40"},
 };
 // clang-format on
 
@@ -65,7 +67,8 @@ TEST_F(ReadFailureTest, AFailedReadKeepsTheRecordsBeforeItAndSaysWhereAndWhy) {
         EXPECT_TRUE(c.table.read.opened);
         EXPECT_TRUE(c.table.read.failed());
         EXPECT_EQ(c.table.read.error, c.error);
-        EXPECT_EQ(read_failure_text(c.file_name, c.table.read), c.text);
+        EXPECT_EQ(read_failure_text(c.file_name, c.table.read),
+                  std::string(c.text) + ": " + platform::error_text(c.error));
         release_table(c.table);
     }
 }
@@ -86,7 +89,7 @@ TEST_F(ReadFailureTest, TheExportsReaderStopsAtTheSameRecord) {
     const Records records = read_records(bytes, user_record_size, every_record, 64 * 1024);
     EXPECT_EQ(records.count(), 10);
     EXPECT_EQ(read_failure_text("users.dat", records.read),
-              "users.dat could not be read past record 10 of 300: Input/output error");
+              "users.dat could not be read past record 10 of 300: " + platform::error_text(EIO));
 }
 
 // sysdat1.dat gives no level from a read that failed, even one that had
@@ -98,7 +101,7 @@ TEST_F(ReadFailureTest, SystemDataFromAFailedReadMarksNoLevel) {
     EXPECT_FALSE(data->sysop_level_known());
     EXPECT_FALSE(data->new_user_level_known());
     EXPECT_EQ(read_failure_text("sysdat1.dat", data->read),
-              "sysdat1.dat could not be read past byte 200 of 256: Input/output error");
+              "sysdat1.dat could not be read past byte 200 of 256: " + platform::error_text(EIO));
 }
 
 TEST_F(ReadFailureTest, AMissingFileIsNotAFailedRead) {
