@@ -219,10 +219,12 @@ bool write_user_report() {
     // A report of fewer users than users.dat holds would take the place of
     // the last whole one, which may be the only readable copy of them.
     if (const bbs::FileRead& read = bbs::user_table.read; !read.whole()) {
-        const std::string why = read.opened ? "users.dat could not be read whole: " +
-                                                  (read.changed ? std::string("it changed while it was read")
-                                                                : platform::error_text(read.error))
-                                            : bbs::open_failure_text(bbs::users_data.name, read);
+        // Within the row: the record and the count are on the list's notice.
+        std::string why = bbs::open_failure_text(bbs::users_data.name, read);
+        if (read.changed)
+            why = "users.dat changed while it was read";
+        else if (read.opened)
+            why = "users.dat could not be read whole: " + platform::error_text(read.error);
         frame::show_passing_notice("Report not written: " + why);
         return false;
     }
