@@ -130,6 +130,12 @@ FileState add_data_file(std::string& out, const bbs::DataFile& file, bool& read_
         add(out, "  loaded: " + plural(table.count, "record", "records"));
     }
     if (!add_read(out, file.name, table.read)) read_whole = false;
+    // Gone, or locked away, between the look and the load: what the loader
+    // met is what the screens would show.
+    if (state.found == Found::readable && !table.read.opened) {
+        add(out, "  read failed: " + bbs::open_failure_text(file.name, table.read) + " when it was loaded");
+        read_whole = false;
+    }
     return state;
 }
 

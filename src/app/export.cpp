@@ -2,9 +2,11 @@
 // text decoded from code page 437 to UTF-8, and the areas' access files
 // paired with the users as the pagers pair them.
 //
-// The document is streamed a row at a time through one buffer, so it never
-// stands whole in memory; both formats take the columns from one list of
-// names, so JSON and CSV always carry the same fields in the same order.
+// The files are read whole before a byte goes out, so that a read that
+// fails leaves nothing written; the document is then streamed a row at a
+// time through one buffer, so it never stands whole in memory. Both
+// formats take the columns from one list of names, so JSON and CSV always
+// carry the same fields in the same order.
 // The password is not a column: it leaves the program in no form.
 
 #include "app/export.h"

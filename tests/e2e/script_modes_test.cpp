@@ -644,7 +644,8 @@ TEST_F(ScriptRunTest, AFileRewrittenWhileReadIsExportedAsOneVersion) {
 }
 
 // users.dat renamed away and back, as a purge or a restore does: an export
-// is of every user, or fails naming the file; never an empty one.
+// is of every user, or fails naming the file; never an empty one, nor a
+// check that finds no user and says all is well.
 TEST_F(ScriptRunTest, AUsersFileBrieflyGoneIsNeverAnEmptyExport) {
     const std::string users = node.file("mwork/users.dat");
     const Rewriter rewriter(users, {}, true);
@@ -657,6 +658,16 @@ TEST_F(ScriptRunTest, AUsersFileBrieflyGoneIsNeverAnEmptyExport) {
             EXPECT_EQ(result.out, "");
             EXPECT_TRUE(result.err.starts_with("kzr: users.dat is missing or unreadable")) << result.err;
         }
+        // --check looks, then loads: a file gone in between is said, never
+        // "0 users" with status 0.
+        const ProcessResult check = run_kzr({"--check", node.path()});
+        if (check.status == 0)
+            EXPECT_NE(check.out.find("The user list shows 800 users."), std::string::npos) << check.out;
+        else if (check.status == 4)
+            EXPECT_NE(check.out.find("  read failed: users.dat is missing when it was loaded\n"), std::string::npos)
+                << check.out;
+        else
+            EXPECT_EQ(check.status, 3) << check.out;
     }
 }
 
