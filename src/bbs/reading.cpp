@@ -102,8 +102,7 @@ Records read_records(ByteSource& file, int record_size, long limit, std::size_t 
         const platform::FileVersion before = file.version();
         if (before.error != 0) return fail(before.error, 0);
         read.records_in_file = records_of(before.size, record_size);
-        if (before.size > 0 && limit_bytes != SIZE_MAX)
-            bytes.reserve(std::min(limit_bytes, static_cast<std::size_t>(before.size)));
+        if (before.size > 0) bytes.reserve(std::min(limit_bytes, static_cast<std::size_t>(before.size)));
         bool reached_end = false;
         if (const int error = read_pass(file, bytes, limit_bytes, size, read_size, reached_end); error != 0)
             return fail(error, bytes.size());
