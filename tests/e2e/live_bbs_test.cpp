@@ -25,8 +25,9 @@ protected:
         std::vector<writer::UserFields> users(300);
         for (std::size_t i = 0; i < users.size(); ++i) users[i].name = "Caller " + std::to_string(i);
         node.write_users(users);
-        node.write_conferences({{"Main", 0}});
+        node.write_conferences({{"Main", 0}, {"Chat", 0}});
         node.write_conference_access(0, std::vector<int>(users.size(), 1));
+        node.write_system_data(100, 10);
     }
 
     // kzr on the node, its reads of the file failing with the error from
@@ -92,6 +93,26 @@ TEST_F(LiveBbsTest, TheUsersPagerListsWhomTheEntriesReadFlagAndSaysWhy) {
     ASSERT_TRUE(row20_is(std::string(80, ' '))) << screen();
     session.type("xx");
     EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+// The area lists and the level overview say the same of their own files.
+TEST_F(LiveBbsTest, TheConferenceListShowsTheConferencesReadAndSaysWhy) {
+    start("mconf.dat", 100, EIO);
+    session.type("m");
+    ASSERT_TRUE(row20_is(notice_row("mconf.dat could not be read past record 1 of 2: Input/output error"))) << screen();
+    EXPECT_NE(screen().find("1 / 1"), std::string::npos) << screen();
+    session.type("xx");
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+TEST_F(LiveBbsTest, TheLevelOverviewMarksNoLevelFromAFailedRead) {
+    start("sysdat1.dat", 0, EIO);
+    session.type("us");
+    ASSERT_TRUE(row20_is(notice_row("sysdat1.dat could not be read past byte 0 of 256: Input/output error")))
+        << screen();
+    ASSERT_TRUE(session.wait_for_text("Press a key to continue")) << screen();
+    EXPECT_EQ(screen().find("! Sysop Level"), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("! New user Level"), std::string::npos) << screen();
 }
 
 }  // namespace
