@@ -112,8 +112,16 @@ void add_directory(std::string& out, std::string_view label, std::string_view do
     add(out, line);
 }
 
+// "  read failed: users.dat could not be read past record 10 of 300: ...",
+// when the read was not whole; false then.
+bool add_read(std::string& out, std::string_view name, const bbs::FileRead& read) {
+    if (!read.failed()) return true;
+    add(out, "  read failed: " + bbs::read_failure_text(name, read));
+    return false;
+}
+
 // A data file and what its loader made of it (the loader has run).
-FileState add_data_file(std::string& out, const bbs::DataFile& file) {
+FileState add_data_file(std::string& out, const bbs::DataFile& file, bool& read_whole) {
     const bbs::RecordTable& table = file.table;
     const FileState state = examine(file.path);
     add(out, where(file.name, state));
@@ -121,11 +129,18 @@ FileState add_data_file(std::string& out, const bbs::DataFile& file) {
         add(out, "  " + records(state.size, table.block_size, table.slot_count));
         add(out, "  loaded: " + plural(table.count, "record", "records"));
     }
+    if (!add_read(out, file.name, table.read)) read_whole = false;
+    // Gone, or locked away, between the look and the load: what the loader
+    // met is what the screens would show.
+    if (state.found == Found::readable && !table.read.opened) {
+        add(out, "  read failed: " + bbs::open_failure_text(file.name, table.read) + " when it was loaded");
+        read_whole = false;
+    }
     return state;
 }
 
 void add_access_files(std::string& out, const char* label, const char* area, const char* areas, int area_count,
-                      const bbs::AccessFiles& files) {
+                      const bbs::AccessFiles& files, bool& read_whole) {
     if (area_count == 0) {
         add(out, std::string(label) + ": none looked for, as there are no " + areas);
         return;
@@ -141,6 +156,9 @@ void add_access_files(std::string& out, const char* label, const char* area, con
             line += ", " + records(state.size, files.record_size, bbs::access_slots);
         }
         add(details, line);
+        if (state.found == Found::readable &&
+            !add_read(details, name, bbs::read_access_file(files, a, bbs::every_record).read))
+            read_whole = false;
     }
     add(out, std::string(label) + ": " + std::to_string(found) + " found, " + std::to_string(area_count - found) +
                  " missing, for " + plural(area_count, area, areas));
@@ -155,13 +173,14 @@ void add_level(std::string& out, const char* label, bool known, int value, bbs::
                      std::to_string(field.offset + 1) + " were not both read)");
 }
 
-void add_system_data(std::string& out) {
+void add_system_data(std::string& out, bool& read_whole) {
     const FileState state = examine(bbs::node_dir + "\\sysdat1.dat");
     add(out, where("sysdat1.dat", state));
     const auto data = bbs::load_system_data();
     if (state.found == Found::readable)
         add(out, "  " + plural(state.size, "byte", "bytes") + ", of which the first " + std::to_string(data->length) +
                      " were read");
+    if (!add_read(out, "sysdat1.dat", data->read)) read_whole = false;
     add_level(out, "sysop level", data->sysop_level_known(), data->sysop_level(), bbs::system_field::sysop_level);
     add_level(out, "new-user level", data->new_user_level_known(), data->new_user_level(),
               bbs::system_field::new_user_level);
@@ -180,18 +199,21 @@ Check check_node() {
     Found users = Found::missing;
     for (const bbs::DataFile* file : bbs::data_files) {
         bbs::load_data_file(*file);
-        const FileState state = add_data_file(out, *file);
+        const FileState state = add_data_file(out, *file, check.read_whole);
         if (file == &bbs::users_data) users = state.found;
     }
 
     add_access_files(out, "conference access files", "conference", "conferences", bbs::conference_count,
-                     bbs::conference_access_files);
+                     bbs::conference_access_files, check.read_whole);
     add_access_files(out, "file area access files", "file area", "file areas", bbs::file_area_count,
-                     bbs::file_area_access_files);
-    add_system_data(out);
+                     bbs::file_area_access_files, check.read_whole);
+    add_system_data(out, check.read_whole);
 
     check.users_readable = users == Found::readable;
-    if (check.users_readable)
+    if (check.users_readable && bbs::user_table.read.failed())
+        add(out, "The user list shows " + plural(bbs::user_count, "user", "users") +
+                     ", and says users.dat could not be read whole.");
+    else if (check.users_readable)
         add(out, "The user list shows " + plural(bbs::user_count, "user.", "users."));
     else
         add(out, "The user list is empty: users.dat cannot be read.");
@@ -203,7 +225,8 @@ int run_check() {
     const int written =
         output_status(outcome_of(platform::write_all(platform::standard_output, check.text)), "standard output");
     if (written != 0) return written;
-    return check.users_readable ? 0 : users_unreadable_status;
+    if (!check.users_readable) return users_unreadable_status;
+    return check.read_whole ? 0 : read_failed_status;
 }
 
 }  // namespace kzr::app

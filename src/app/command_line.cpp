@@ -67,9 +67,10 @@ const char help_text[] =
     "node directory given first, a second argument other than /m changes\n"
     "nothing. A node directory whose name begins with \"-\" is ./-name.\n"
     "Exit status: 0 done; 1 a wrong command line, a main file that cannot be\n"
-    "read, or a report or output not written; 2 the screens without a\n"
-    "terminal; 3 --check found no readable users.dat; 128 + N ended by signal\n"
-    "N: 129 hang-up, 130 Ctrl-C, 131 Ctrl-\\, 134 abort, 139 crash, 143 SIGTERM.\n"
+    "read, a file not read whole, or a report or output not written; 2 the\n"
+    "screens without a terminal; 3 --check found no readable users.dat, 4 a\n"
+    "file it could not read whole; 128 + N ended by signal N: 129 hang-up,\n"
+    "130 Ctrl-C, 131 Ctrl-\\, 134 abort, 139 crash, 143 SIGTERM.\n"
     "Only --report and -o write a file.\n";
 
 const char* mode_option(Mode mode) {

@@ -1,10 +1,12 @@
-// --export: the records as the screens load them, every field under its
-// name, the text decoded from code page 437 to UTF-8, and the areas' access
-// files paired with the users as the pagers pair them.
+// --export: every record the files hold, every field under its name, the
+// text decoded from code page 437 to UTF-8, and the areas' access files
+// paired with the users as the pagers pair them.
 //
-// The document is streamed a row at a time through one buffer, so it never
-// stands whole in memory; both formats take the columns from one list of
-// names, so JSON and CSV always carry the same fields in the same order.
+// The files are read whole before a byte goes out, so that a read that
+// fails leaves nothing written; the document is then streamed a row at a
+// time through one buffer, so it never stands whole in memory. Both
+// formats take the columns from one list of names, so JSON and CSV always
+// carry the same fields in the same order.
 // The password is not a column: it leaves the program in no form.
 
 #include "app/export.h"
@@ -13,7 +15,6 @@
 #include "app/script_output.h"
 #include "app/script_tables.h"
 #include "bbs/bbs.h"
-#include "bbs/read_only_file.h"
 #include "platform/platform.h"
 
 #include <array>
@@ -83,8 +84,8 @@ const AreaSet conference_set{bbs::conferences_data, bbs::conference_field::marke
 const AreaSet file_area_set{bbs::file_areas_data, bbs::file_area_field::marked, bbs::file_area_field::name,
                             bbs::file_area_access_files, "file area"};
 
-// The access files of one set that could not be read, named on standard
-// error in one line once the set has been read.
+// The access files of one set that could not be opened, named on
+// standard error in one line once the set has been read.
 class Unread {
 public:
     explicit Unread(const AreaSet& set) : set_(set) {}
@@ -106,145 +107,146 @@ private:
     int count_ = 0;
 };
 
-// The indexes of the users an area's access file flags, in order: entry j
-// flags user j for the users loaded, a short last entry zero-filled as the
-// loaders fill it. The file is read whole, not an entry a read: every area
-// of the node is read for an export, and the entries are the same either
-// way. A file that cannot be read flags nobody.
-void flagged_users(const AreaSet& set, int area_index, std::vector<int>& flagged, Unread& unread) {
-    flagged.clear();
-    const auto record_size = static_cast<std::size_t>(set.access.record_size);
-    bbs::ReadOnlyFile file(bbs::access_file_path(set.access, area_index));
-    if (!file.is_open()) {
-        unread.add(area_index);
-        return;
-    }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(bbs::user_count) * record_size);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const long long n = file.read_some(bytes.data() + got, bytes.size() - got);
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    const std::size_t entries = (got + record_size - 1) / record_size;
-    // A flag of 1 has 01 as its low byte, the first: only such an entry can
-    // flag its user, and most entries of a node flag nobody.
-    for (std::size_t j = 0; j < entries; ++j) {
-        const unsigned char* entry = bytes.data() + j * record_size;
-        if (entry[0] == 1 && bbs::access_flagged(entry)) flagged.push_back(static_cast<int>(j));
-    }
+// Every record of a data file, read as one version of it, as many as it
+// holds: the script modes stream what the screens' tables cut at their
+// limit.
+constexpr std::size_t data_read_size = 64 * 1024;
+
+bbs::Records every_record_of(const bbs::DataFile& file) {
+    return bbs::read_records(file.path, file.table.block_size, bbs::every_record, data_read_size);
 }
 
-// For each user, the numbers of the areas of a set that flag it, in area
-// order.
-std::vector<std::vector<std::int16_t>> areas_by_user(const AreaSet& set, std::vector<std::string>& notices) {
-    std::vector<std::vector<std::int16_t>> by_user(static_cast<std::size_t>(bbs::user_count));
-    std::vector<int> flagged;
-    Unread unread(set);
-    for (int a = 0; a < set.file.table.count; ++a) {
-        flagged_users(set, a, flagged, unread);
-        for (const int j : flagged) by_user[static_cast<std::size_t>(j)].push_back(static_cast<std::int16_t>(a + 1));
-    }
-    unread.tell_into(notices);
-    return by_user;
-}
-
-void note_left_out(const bbs::DataFile& file, std::string_view holder, std::vector<std::string>& notices) {
-    if (std::string notice = left_out_notice(file, holder); !notice.empty()) notices.push_back(std::move(notice));
-}
-
-void write_users(Stream& out, ExportFormat format, std::vector<std::string>& notices) {
-    std::vector<std::string_view> columns{"number"};
-    for (const NamedField& f : user_fields) columns.emplace_back(f.name);
-    columns.emplace_back("conferences");
-    columns.emplace_back("file_areas");
-    const auto conferences = areas_by_user(conference_set, notices);
-    const auto file_areas = areas_by_user(file_area_set, notices);
-
-    Rows rows(out, format, columns);
-    for (int i = 0; i < bbs::user_count; ++i) {
-        const unsigned char* record = bbs::user_table.record(i);
-        rows.begin_row();
-        rows.number(i + 1);
-        for (const NamedField& f : user_fields) {
-            if (f.field.kind == bbs::FieldKind::text)
-                rows.cp437(bbs::field_text(record, f.field));
-            else
-                rows.number(bbs::field_value(record, f.field));
-        }
-        rows.list(conferences[static_cast<std::size_t>(i)]);
-        rows.list(file_areas[static_cast<std::size_t>(i)]);
-        rows.end_row();
-    }
-    rows.end();
-}
-
-void write_areas(Stream& out, ExportFormat format, const AreaSet& set, std::vector<std::string>& notices) {
-    Rows rows(out, format, {"number", "name", "marked", "flagged_users"});
-    std::vector<int> flagged;
-    Unread unread(set);
-    for (int a = 0; a < set.file.table.count; ++a) {
-        const unsigned char* record = set.file.table.record(a);
-        flagged_users(set, a, flagged, unread);
-        for (int& j : flagged) ++j;
-        rows.begin_row();
-        rows.number(a + 1);
-        rows.cp437(bbs::field_text(record, set.name));
-        rows.flag(bbs::field_value(record, set.marked) != 0);
-        rows.list(flagged);
-        rows.end_row();
-    }
-    rows.end();
-    unread.tell_into(notices);
-}
-
-// The tables an export stands on, loaded as the screens load them and
-// released when it goes; main_file_read tells whether there is an export.
+// Everything an export stands on, read before a byte of it is written, so
+// that a read that fails leaves nothing written; read_whole tells whether
+// there is an export.
 class Loaded {
 public:
-    Loaded(ExportKind kind, std::vector<std::string>& notices) : kind_(kind) {
+    Loaded(ExportKind kind, std::vector<std::string>& notices) : kind_(kind), notices_(notices) {
         const bbs::DataFile& main = kind == ExportKind::users         ? bbs::users_data
                                     : kind == ExportKind::conferences ? bbs::conferences_data
                                                                       : bbs::file_areas_data;
-        if (!bbs::ReadOnlyFile(main.path).is_open()) {
+        main_ = every_record_of(main);
+        if (!main_.read.opened) {
             notices.push_back(unreadable_notice(main, "nothing exported"));
             return;
         }
-        main_file_read = true;
-        bbs::load_data_file(main);
+        if (!whole(main.name, main_)) return;
         if (kind == ExportKind::users) {
-            note_left_out(bbs::users_data, "the export holds", notices);
+            users_ = main_.count();
             for (const AreaSet* set : {&conference_set, &file_area_set}) {
-                bbs::load_data_file(set->file);
-                note_left_out(set->file, set == &conference_set ? "conferences counts only" : "file_areas counts only",
-                              notices);
+                // An area file that is not there gives no areas, as its list
+                // shows none.
+                const bbs::Records areas = every_record_of(set->file);
+                if (areas.read.opened && !whole(set->file.name, areas)) return;
+                if (!read_flags(*set, areas.count())) return;
             }
-            return;
+        } else {
+            // The users are read only to pair the entries: an entry past
+            // the last user flags nobody, as in the pagers.
+            const bbs::Records users = every_record_of(bbs::users_data);
+            if (!users.read.opened) notices.push_back(unreadable_notice(bbs::users_data, "no area flags a user"));
+            if (users.read.opened && !whole(bbs::users_data.name, users)) return;
+            users_ = users.count();
+            if (!read_flags(kind == ExportKind::conferences ? conference_set : file_area_set, main_.count())) return;
         }
-        note_left_out(main, "the export holds", notices);
-        // The users are loaded only to pair the entries: an entry past the
-        // last user flags nobody, as in the pagers.
-        if (!bbs::ReadOnlyFile(bbs::users_path).is_open())
-            notices.push_back(unreadable_notice(bbs::users_data, "no area flags a user"));
-        bbs::load_data_file(bbs::users_data);
-        note_left_out(bbs::users_data, "flagged_users counts only", notices);
+        read_whole = true;
     }
 
-    void write(Stream& out, ExportFormat format, std::vector<std::string>& notices) const {
-        switch (kind_) {
-        case ExportKind::users: write_users(out, format, notices); break;
-        case ExportKind::conferences: write_areas(out, format, conference_set, notices); break;
-        case ExportKind::file_areas: write_areas(out, format, file_area_set, notices); break;
-        }
+    void write(Stream& out, ExportFormat format) const {
+        if (kind_ == ExportKind::users)
+            write_users(out, format);
+        else
+            write_areas(out, format);
     }
 
-    bool main_file_read = false;
+    bool read_whole = false;
 
 private:
+    // False, after the notice, when the file was opened but not read whole.
+    bool whole(std::string_view name, const bbs::Records& records) {
+        if (!records.read.failed()) return true;
+        notices_.push_back("kzr: " + bbs::read_failure_text(name, records.read) + ": nothing exported");
+        return false;
+    }
+
+    // The users each area of the set flags; false when an access file
+    // could not be read whole.
+    bool read_flags(const AreaSet& set, long areas) {
+        std::vector<std::vector<int>>& flagged = &set == &conference_set ? conference_flags_ : file_area_flags_;
+        flagged.resize(static_cast<std::size_t>(areas));
+        Unread unread(set);
+        for (int a = 0; a < areas; ++a) {
+            const bbs::Records access = bbs::read_access_file(set.access, a, users_);
+            if (!access.read.opened) unread.add(a);
+            if (!whole(bbs::access_file_name(set.access.prefix, a, set.access.extension), access)) return false;
+            flagged[static_cast<std::size_t>(a)] = bbs::flagged_users(access, users_);
+        }
+        unread.tell_into(notices_);
+        return true;
+    }
+
+    // For each user, the numbers of the areas that flag it, in area order.
+    std::vector<std::vector<int>> areas_by_user(const std::vector<std::vector<int>>& flagged) const {
+        std::vector<std::vector<int>> by_user(static_cast<std::size_t>(users_));
+        for (std::size_t a = 0; a < flagged.size(); ++a)
+            for (const int j : flagged[a]) by_user[static_cast<std::size_t>(j)].push_back(static_cast<int>(a + 1));
+        return by_user;
+    }
+
+    void write_users(Stream& out, ExportFormat format) const {
+        std::vector<std::string_view> columns{"number"};
+        for (const NamedField& f : user_fields) columns.emplace_back(f.name);
+        columns.emplace_back("conferences");
+        columns.emplace_back("file_areas");
+        const auto conferences = areas_by_user(conference_flags_);
+        const auto file_areas = areas_by_user(file_area_flags_);
+
+        Rows rows(out, format, columns);
+        for (long i = 0; i < main_.count(); ++i) {
+            const unsigned char* record = main_.record(i);
+            rows.begin_row();
+            rows.number(i + 1);
+            for (const NamedField& f : user_fields) {
+                if (f.field.kind == bbs::FieldKind::text)
+                    rows.cp437(bbs::field_text(record, f.field));
+                else
+                    rows.number(bbs::field_value(record, f.field));
+            }
+            rows.list(conferences[static_cast<std::size_t>(i)]);
+            rows.list(file_areas[static_cast<std::size_t>(i)]);
+            rows.end_row();
+        }
+        rows.end();
+    }
+
+    void write_areas(Stream& out, ExportFormat format) const {
+        const bool conferences = kind_ == ExportKind::conferences;
+        const AreaSet& set = conferences ? conference_set : file_area_set;
+        const std::vector<std::vector<int>>& flagged = conferences ? conference_flags_ : file_area_flags_;
+        Rows rows(out, format, {"number", "name", "marked", "flagged_users"});
+        std::vector<int> numbers;
+        for (long a = 0; a < main_.count(); ++a) {
+            const unsigned char* record = main_.record(a);
+            numbers = flagged[static_cast<std::size_t>(a)];
+            for (int& j : numbers) ++j;
+            rows.begin_row();
+            rows.number(a + 1);
+            rows.cp437(bbs::field_text(record, set.name));
+            rows.flag(bbs::field_value(record, set.marked) != 0);
+            rows.list(numbers);
+            rows.end_row();
+        }
+        rows.end();
+    }
+
     // Ninety files in one folder: mwork is looked up once for them all.
     bbs::FolderLookups folders_;
     ExportKind kind_;
-    TablesReleased released_;
+    std::vector<std::string>& notices_;
+    bbs::Records main_;
+    long users_ = 0;
+    std::vector<std::vector<int>> conference_flags_;
+    std::vector<std::vector<int>> file_area_flags_;
 };
 
 }  // namespace
@@ -265,10 +267,10 @@ std::optional<ExportFormat> export_format_named(std::string_view name) {
 Export export_records(ExportKind kind, ExportFormat format) {
     Export result;
     const Loaded loaded(kind, result.notices);
-    result.main_file_read = loaded.main_file_read;
-    if (!loaded.main_file_read) return result;
+    result.files_read = loaded.read_whole;
+    if (!loaded.read_whole) return result;
     Stream out = stream_into(result.text);
-    loaded.write(out, format, result.notices);
+    loaded.write(out, format);
     out.finish();
     return result;
 }
@@ -277,12 +279,11 @@ int run_export(ExportKind kind, ExportFormat format, const std::optional<std::st
     std::vector<std::string> notices;
     const Loaded loaded(kind, notices);
     for (const std::string& line : notices) say_on_stderr(line);
-    if (!loaded.main_file_read) return 1;
-    notices.clear();
+    if (!loaded.read_whole) return 1;
 
     auto write_to = [&](int fd) {
         Stream out([fd](std::string_view text) { return platform::write_all(fd, text); });
-        loaded.write(out, format, notices);
+        loaded.write(out, format);
         return out.finish();
     };
     const bool to_standard_output = !output || *output == "-";
@@ -293,7 +294,6 @@ int run_export(ExportKind kind, ExportFormat format, const std::optional<std::st
     } else {
         error = platform::write_output_file(*output, write_to);
     }
-    for (const std::string& line : notices) say_on_stderr(line);
     return output_status(outcome_of(error), to_standard_output ? std::string("standard output") : *output);
 }
 

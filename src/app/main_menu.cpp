@@ -44,6 +44,17 @@ const std::array<ListCommand, 3> list_commands = {{
 }};
 // clang-format on
 
+// What the list opens with when its file was not read whole, or when
+// users.dat, which the user list always reads, is not there: the list shows
+// what was read and this line says why it is not all.
+std::string load_notice(const bbs::DataFile& file) {
+    const bbs::FileRead& read = file.table.read;
+    if (read.failed()) return bbs::read_failure_text(file.name, read);
+    if (file.only_when_present || read.opened) return {};
+    return bbs::open_failure_text(file.name, read) + ": the list is empty (kzr --check " + bbs::node_dir +
+           " tells why)";
+}
+
 void run_list(const ListCommand& c) {
     // The folders on the way to the list's files are looked up once while
     // it and the screens it opens run.
@@ -51,6 +62,7 @@ void run_list(const ListCommand& c) {
     c.selected = 1;
     bbs::load_data_file(c.file);
     frame::show_left_out_notice(c.file.table.left_out, c.file.name);
+    if (const std::string notice = load_notice(c.file); !notice.empty()) frame::show_passing_notice(notice);
     c.screen();
     bbs::release_table(c.file.table);
     c.selected = c.selected_after;

@@ -8,7 +8,6 @@
 #include "app/script_output.h"
 #include "app/script_tables.h"
 #include "bbs/bbs.h"
-#include "bbs/read_only_file.h"
 #include "platform/platform.h"
 #include "users/report.h"
 
@@ -17,14 +16,19 @@ namespace kzr::app {
 int run_report(const std::optional<std::string>& output) {
     set_version_text();
     TablesReleased released;
-    // A users.dat that cannot be read is a failure here: a report of no
-    // users would take the place of the last good one, and nobody sees an
-    // empty list to ask why.
-    if (!bbs::ReadOnlyFile(bbs::users_path).is_open()) {
+    // A users.dat that cannot be read whole is a failure here: a report of
+    // fewer users would take the place of the last good one, and nobody
+    // sees an empty list to ask why.
+    bbs::load_users();
+    if (!bbs::user_table.read.opened) {
         say_on_stderr(unreadable_notice(bbs::users_data, "no report written"));
         return 1;
     }
-    bbs::load_users();
+    if (bbs::user_table.read.failed()) {
+        say_on_stderr("kzr: " + bbs::read_failure_text(bbs::users_data.name, bbs::user_table.read) +
+                      ": no report written");
+        return 1;
+    }
     if (const std::string notice = left_out_notice(bbs::users_data, "the report holds"); !notice.empty())
         say_on_stderr(notice);
 

@@ -68,13 +68,20 @@ void show_area_users(const AreaList& list) {
     if (list.pane.selected < 0 || list.pane.selected >= list.pane.table.count) return;
     const LoadedAccess loaded(list);
     const std::string_view area_name = selected_name(list);
+    // The pager lists whom the entries read flag; the notice says what is
+    // missing from it.
+    if (list.access.read.failed()) {
+        const std::string access_name =
+            bbs::access_file_name(list.access_files.prefix, list.pane.selected, list.access_files.extension);
+        frame::show_passing_notice(bbs::read_failure_text(access_name, list.access.read));
+    } else if (bbs::user_table.read.failed())
+        frame::show_passing_notice(bbs::read_failure_text(bbs::users_data.name, bbs::user_table.read));
     frame::Pager pager(list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win, [&] {
         win_printf("\n   %s : ", list.header_label);
         win_put_text(area_name);
         win_printf("\n\n");
     });
-    for (int j = 0; j < list.access.count; ++j) {
-        if (!bbs::access_flagged(list.access.record(j)) || j >= bbs::user_count) continue;
+    for (const int j : bbs::flagged_users(list.access, bbs::user_count)) {
         pager.begin_line();
         win_printf("    ");
         win_put_text(bbs::field_text(bbs::user_table.record(j), bbs::user_field::name));

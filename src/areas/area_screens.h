@@ -18,6 +18,7 @@ struct AreaList {
     const char* commands;  // the command line, printed at 1,1 of command_win
     void (*load_access)(std::int16_t);
     bbs::RecordTable& access;
+    const bbs::AccessFiles& access_files;  // how its access files are named
     void (*open_users_cmd)();
     screen::WindowHandle& users_cmd;
     void (*open_users_win)();

@@ -34,6 +34,7 @@ AreaList conference_list{
     .commands = "                          (V)iew user   ---    e(X)it",
     .load_access = bbs::load_conference_access,
     .access = bbs::conference_access_table,
+    .access_files = bbs::conference_access_files,
     .open_users_cmd = frame::open_pager_cmd,
     .users_cmd = frame::pager_cmd,
     .open_users_win = frame::open_pager_win,

@@ -34,6 +34,7 @@ AreaList file_area_list{
     .commands = "                   (V)iew user  ---  e(X)it ",
     .load_access = bbs::load_file_area_access,
     .access = bbs::file_area_access_table,
+    .access_files = bbs::file_area_access_files,
     .open_users_cmd = frame::open_area_users_cmd,
     .users_cmd = frame::area_users_cmd,
     .open_users_win = frame::open_area_users_win,

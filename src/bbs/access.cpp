@@ -2,6 +2,8 @@
 
 #include "bbs/bbs.h"
 
+#include <algorithm>
+
 namespace kzr::bbs {
 
 std::string access_file_name(char prefix, int index, std::string_view extension) {
@@ -34,5 +36,39 @@ void load_conference_access(std::int16_t index) {
 void load_file_area_access(std::int16_t index) { load_access(file_area_access_table, file_area_access_files, index); }
 
 bool access_flagged(const unsigned char* entry) { return field_value(entry, access_field::access_flag) == 1; }
+
+namespace {
+
+// Entry j flags user j, and an entry past the last user flags nobody.
+template <typename EntryAt>
+std::vector<int> flagged_by(long entries, long users, EntryAt entry_at) {
+    std::vector<int> flagged;
+    const long paired = users < 0 ? entries : std::min(entries, users);
+    for (long j = 0; j < paired; ++j) {
+        // A flag of 1 has 01 as its low byte, the first: only such an entry
+        // can flag its user, and most entries of a node flag nobody.
+        const unsigned char* entry = entry_at(j);
+        if (entry[0] == 1 && access_flagged(entry)) flagged.push_back(static_cast<int>(j));
+    }
+    return flagged;
+}
+
+// An export reads every area of the node: each file whole, not an entry a
+// read, gives the same entries for a fraction of the reads.
+constexpr std::size_t access_read_size = 64 * 1024;
+
+}  // namespace
+
+std::vector<int> flagged_users(const RecordTable& access, long users) {
+    return flagged_by(access.count, users, [&](long j) { return access.record(static_cast<int>(j)); });
+}
+
+std::vector<int> flagged_users(const Records& access, long users) {
+    return flagged_by(access.count(), users, [&](long j) { return access.record(j); });
+}
+
+Records read_access_file(const AccessFiles& files, int index, long users) {
+    return read_records(access_file_path(files, index), files.record_size, users, access_read_size);
+}
 
 }  // namespace kzr::bbs

@@ -54,6 +54,56 @@ public:
 constexpr char to_lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string to_lower_ascii(std::string_view text);
 
+// -------------------------------------------------------------- reading
+
+// How the last read of one file went. The BBS runs while its files are
+// read: a read that fails is an error, never the end of the file, and a
+// file that changes while it is read is read again, so that what the
+// program holds is one version of it or nothing it calls whole.
+struct FileRead {
+    bool opened = false;       // a regular file was there and opened
+    int error = 0;             // errno: of the open when not opened, else of the read that failed
+    bool changed = false;      // it changed while it was read, each time it was read
+    int record_size = 1;       // the unit the counts below are in
+    long records_read = 0;     // whole records read before a read failed
+    long records_in_file = 0;  // records its length gives, a partial last one counted
+    bool whole() const { return opened && error == 0 && !changed; }
+    // Opened, but what was read is not the whole file.
+    bool failed() const { return opened && !whole(); }
+};
+
+// "users.dat could not be read past record 10 of 300: Input/output error",
+// "users.dat changed while it was read, each time it was read"; empty when
+// the file was read whole or never opened.
+std::string read_failure_text(std::string_view file_name, const FileRead& read);
+
+// "users.dat is missing", "users.dat cannot be opened: Permission denied";
+// empty when it was opened.
+std::string open_failure_text(std::string_view file_name, const FileRead& read);
+
+// The records of one read of a file, one after the other, a short last
+// record zero-filled; after a failed read, the whole records before it.
+struct Records {
+    int record_size = 1;
+    std::vector<unsigned char> bytes;
+    FileRead read;
+    long count() const { return static_cast<long>(bytes.size() / static_cast<std::size_t>(record_size)); }
+    const unsigned char* record(long index) const {
+        return bytes.data() + static_cast<std::size_t>(index) * static_cast<std::size_t>(record_size);
+    }
+};
+
+constexpr long every_record = -1;
+
+// Reads the source's records, up to limit of them (every_record: all the
+// file holds), read_size bytes a read (0: one record a read, as the
+// screens' loaders read). The read is taken again, a few times within
+// about a second, while the file's length or time of writing moves under
+// it or a second pass finds other bytes.
+class ByteSource;
+Records read_records(ByteSource& file, int record_size, long limit, std::size_t read_size = 0);
+Records read_records(std::string_view dos_path, int record_size, long limit, std::size_t read_size = 0);
+
 // ---------------------------------------------------------- record tables
 
 // A fixed array of slots, each holding one separately allocated record
@@ -69,6 +119,8 @@ struct RecordTable {
     // Records of the last load that did not fit (the file held more than
     // slot_count records); 0 when the whole file was loaded.
     long left_out = 0;
+    // How the last load read its file.
+    FileRead read;
 
     const unsigned char* record(int index) const { return slots[static_cast<std::size_t>(index)].get(); }
 };
@@ -108,11 +160,11 @@ void load_file_areas();
 
 // Loads any file into a table: one read per record, a short last record
 // counted with the rest of its block zero-filled, at most slot_count records.
+// A read that fails leaves the records before it, and table.read says so.
 void load_table(RecordTable& table, std::string_view dos_path);
 
 // The same from a source already open (bbs/byte_source.h): a file, or the
 // bytes of one in memory.
-class ByteSource;
 void load_table(RecordTable& table, ByteSource& file);
 
 // The three data files of mwork: the name the BBS gives each, its path,
@@ -239,12 +291,23 @@ void load_file_area_access(std::int16_t index);
 // True when the entry's access_flag is 1.
 bool access_flagged(const unsigned char* entry);
 
+// The one pairing of an access file with the users: the indexes j below
+// users, in order, whose entry j flags user j. The pagers take it from the
+// loaded table, the export from the whole file.
+std::vector<int> flagged_users(const RecordTable& access, long users);
+std::vector<int> flagged_users(const Records& access, long users);
+
+// The access file of the area at index read whole, as far as it pairs with
+// users users (every_record: as far as it goes).
+Records read_access_file(const AccessFiles& files, int index, long users);
+
 // ------------------------------------------------------------- system data
 
 // The first 256 bytes of sysdat1.dat in the node directory itself.
 struct SystemDataRecord {
     unsigned char bytes[256] = {};
     int length = 0;  // bytes read from the file
+    FileRead read;   // a failed read leaves both levels unknown
     // Each level is known only when both its bytes were read.
     bool sysop_level_known() const;
     bool new_user_level_known() const;

@@ -3,6 +3,8 @@
 // decoding serves both and the loaders can be driven without a file.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -16,11 +18,19 @@ public:
 
     // False when there is nothing to read: a file that could not be opened.
     virtual bool is_open() const = 0;
+    // Why it is not open: the errno of the lookup or the open, 0 for a path
+    // that names something other than a regular file.
+    virtual int open_error() const { return 0; }
     // The length in bytes when it was opened.
     virtual long long size() const = 0;
     // Up to length bytes from where the last read ended: the bytes read, 0 at
     // the end, or minus the error (an errno value) of a read that failed.
     virtual long long read_some(unsigned char* buffer, std::size_t length) = 0;
+    // What tells this version of the bytes from the next: the BBS may write
+    // the file while it is read.
+    virtual platform::FileVersion version() const = 0;
+    // Back to the first byte, to read them all again: 0, or the errno.
+    virtual int rewind() = 0;
 
 protected:
     ByteSource() = default;
@@ -41,6 +51,11 @@ public:
         if (count > 0) std::memcpy(buffer, bytes_.data() + position_, count);
         position_ += count;
         return static_cast<long long>(count);
+    }
+    platform::FileVersion version() const override { return {size(), 0, 0}; }
+    int rewind() override {
+        position_ = 0;
+        return 0;
     }
 
 private:

@@ -20,14 +20,18 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     bool is_open() const override { return fd_ >= 0; }
+    int open_error() const override { return open_error_; }
     // The file's length when it was opened.
     long long size() const override { return size_; }
     // One operating-system read of up to length bytes, retried when a signal
     // interrupts it: the bytes read, 0 at end of file, minus the error.
     long long read_some(unsigned char* buffer, std::size_t length) override;
+    platform::FileVersion version() const override;
+    int rewind() override;
 
 private:
     int fd_ = -1;
+    int open_error_ = 0;
     long long size_ = 0;
 };
 

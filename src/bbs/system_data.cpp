@@ -4,6 +4,8 @@
 #include "bbs/bbs.h"
 #include "bbs/read_only_file.h"
 
+#include <cstring>
+
 namespace kzr::bbs {
 
 namespace {
@@ -33,12 +35,12 @@ std::unique_ptr<SystemDataRecord> load_system_data(ByteSource& file) {
     auto data = std::make_unique<SystemDataRecord>();
     // Read until the block is full or the file ends, so that a read cut
     // short does not leave a level unknown that the file holds.
-    while (file.is_open() && data->length < static_cast<int>(sizeof data->bytes)) {
-        const long long got =
-            file.read_some(data->bytes + data->length, sizeof data->bytes - static_cast<std::size_t>(data->length));
-        if (got <= 0) break;
-        data->length += static_cast<int>(got);
-    }
+    const Records first = read_records(file, 1, sizeof data->bytes, sizeof data->bytes);
+    data->read = first.read;
+    // Only bytes of a read that went through give a level.
+    if (!first.read.whole()) return data;
+    std::memcpy(data->bytes, first.bytes.data(), first.bytes.size());
+    data->length = static_cast<int>(first.bytes.size());
     return data;
 }
 

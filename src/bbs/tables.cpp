@@ -1,9 +1,12 @@
 // The record tables and their loaders: a BBS file is read one record per
-// operating-system read into blocks of its own, up to the table's limit.
+// operating-system read, up to the table's limit, and its records held in
+// blocks of their own.
 
 #include "bbs/bbs.h"
 #include "bbs/read_only_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace kzr::bbs {
@@ -30,19 +33,22 @@ void load_table(RecordTable& table, std::string_view dos_path) {
 void load_table(RecordTable& table, ByteSource& file) {
     release_table(table);
     table.left_out = 0;
-    if (!file.is_open()) return;
-
+    const Records records = read_records(file, table.block_size, table.slot_count);
+    table.read = records.read;
     // Whole records the table has no room for; a partial tail counts as one.
-    const long records_in_file = static_cast<long>((file.size() + table.block_size - 1) / table.block_size);
-    if (records_in_file > table.slot_count) table.left_out = records_in_file - table.slot_count;
+    if (records.read.records_in_file > table.slot_count)
+        table.left_out = records.read.records_in_file - table.slot_count;
 
-    while (table.count < table.slot_count) {
-        // Value-initialised, so the part of a short last record that the
-        // file does not supply reads as zero bytes.
-        const std::size_t record_bytes = static_cast<std::size_t>(table.block_size);
-        std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[record_bytes]());
-        if (!block) return;
-        if (file.read_some(block.get(), record_bytes) <= 0) return;
+    const std::size_t record_bytes = static_cast<std::size_t>(table.block_size);
+    for (long i = 0; i < records.count(); ++i) {
+        std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[record_bytes]);
+        if (!block) {
+            // What could not be held is not shown as the whole file.
+            table.read.error = ENOMEM;
+            table.read.records_read = i;
+            return;
+        }
+        std::memcpy(block.get(), records.record(i), record_bytes);
         table.slots[static_cast<std::size_t>(table.count)] = std::move(block);
         ++table.count;
     }
@@ -57,6 +63,7 @@ void reset_bbs_state() {
          {&user_table, &conference_table, &file_area_table, &conference_access_table, &file_area_access_table}) {
         release_table(*table);
         table->left_out = 0;
+        table->read = {};
     }
     node_dir.clear();
     users_path.clear();

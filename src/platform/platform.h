@@ -93,6 +93,21 @@ long long read_some(int fd, void* buffer, std::size_t length);
 // Closes the descriptor: 0, or the errno of a close that reported an error.
 int close_file(int fd);
 
+// What tells one version of an open file from the next: its length and
+// when it was last written, to the host's finest unit. error is 0 when the
+// host said, else its errno.
+struct FileVersion {
+    long long size = 0;
+    long long modified = 0;
+    int error = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+FileVersion file_version(int fd);
+
+// Moves the descriptor back to the start of its file, so that the file is
+// read again through the descriptor it was opened with: 0, or the errno.
+int rewind_file(int fd);
+
 // ------------------------------------------------------------------ writing
 
 // Writes all of the bytes, retrying interrupted and short writes: 0 when
@@ -122,8 +137,10 @@ using FileWriter = std::function<int(int fd)>;
 // at the path is replaced, not followed. When no temporary file can be made
 // but an old regular file may be written, it is rewritten in place instead:
 // a failure part way then leaves it half old, half new. A failure of write
-// leaves the path as it was, whenever a temporary file was made. Gives 0
-// when written, else the errno of what failed.
+// leaves the path as it was, whenever a temporary file was made. The
+// temporary files a writer killed before its rename left beside the path
+// are removed first, those whose process is gone. Gives 0 when written,
+// else the errno of what failed.
 int replace_file(const std::string& path, const FileWriter& write);
 
 // The file an output option names: a device or a FIFO is written as it

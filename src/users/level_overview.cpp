@@ -82,6 +82,8 @@ std::vector<LevelEntry> users_by_level() {
 void level_overview() {
     const std::unique_ptr<bbs::SystemDataRecord> system = bbs::load_system_data();
     const std::vector<LevelEntry> sorted_users = users_by_level();
+    // No level is marked then: none comes from bytes of a failed read.
+    if (system->read.failed()) frame::show_passing_notice(bbs::read_failure_text("sysdat1.dat", system->read));
 
     frame::Pager pager(frame::open_pager_cmd, frame::pager_cmd, frame::open_pager_win, frame::pager_win,
                        print_overview_header);

@@ -216,6 +216,18 @@ int write_report_to_fd(int fd) {
 int write_report_to_path(const std::string& path) { return platform::replace_file(path, write_report_to_fd); }
 
 bool write_user_report() {
+    // A report of fewer users than users.dat holds would take the place of
+    // the last whole one, which may be the only readable copy of them.
+    if (const bbs::FileRead& read = bbs::user_table.read; !read.whole()) {
+        // Within the row: the record and the count are on the list's notice.
+        std::string why = bbs::open_failure_text(bbs::users_data.name, read);
+        if (read.changed)
+            why = "users.dat changed while it was read";
+        else if (read.opened)
+            why = "users.dat could not be read whole: " + platform::error_text(read.error);
+        frame::show_passing_notice("Report not written: " + why);
+        return false;
+    }
     const int error = write_report_to_path(report_host_path());
     if (error == 0) return true;
     show_report_failure(platform::error_text(error));

@@ -18,8 +18,8 @@ void show_user_list_commands();
 void find_user();
 void view_user();
 // The `k` command: the report to the node directory's KZR_USR.DAT. True
-// when it was written; false when its failure notice stands in command_win,
-// where it stays until the next key.
+// when it was written; false when its failure notice stands until the next
+// key. A users.dat that was not read whole gives no report.
 bool write_user_report();
 void level_overview();
 

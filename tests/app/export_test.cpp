@@ -272,25 +272,30 @@ INSTANTIATE_TEST_SUITE_P(Names, ExportNameTest,
                                            NameCase{"CodePage", "Ren\x82", "René"}),
                          [](const auto& param_info) { return std::string(param_info.param.label); });
 
-TEST_F(ExportTest, RecordsPastTheTablesLimitAreLeftOutAndSaid) {
-    node.write_users(std::vector<UserFields>(bbs::user_slots + 2));
+// The screens hold 2000 users and 255 areas; an export holds every record
+// the files have, and pairs every entry of the access files with them.
+TEST_F(ExportTest, EveryRecordPastTheTablesLimitsIsExported) {
+    const int users = bbs::user_slots + 500;
+    node.write_users(std::vector<UserFields>(static_cast<std::size_t>(users)));
     node.write_conferences(std::vector<writer::AreaFields>(bbs::conference_slots + 1, {"Area", 0}));
-    const Export users = exported(ExportKind::users);
-    EXPECT_EQ(json::parse(users.text).size(), static_cast<std::size_t>(bbs::user_slots));
-    // Each notice names the file left out and what holds the rest; the
-    // conferences have no access files here, which is said last.
-    ASSERT_EQ(users.notices.size(), 3u);
-    EXPECT_EQ(users.notices[0], "kzr: 2 records of users.dat left out: the export holds the first 2000");
-    EXPECT_EQ(users.notices[1], "kzr: 1 record of mconf.dat left out: conferences counts only the first 255");
+    std::vector<int> flags(static_cast<std::size_t>(users), 0);
+    flags.back() = 1;
+    node.write_conference_access(bbs::conference_slots, flags);
+    const Export all = exported(ExportKind::users);
+    const json document = json::parse(all.text);
+    ASSERT_EQ(document.size(), static_cast<std::size_t>(users));
+    EXPECT_EQ(document.back()["number"], users);
+    EXPECT_EQ(document.back()["conferences"], json({bbs::conference_slots + 1}));
+    // Only the access files that are not there are said.
+    ASSERT_EQ(all.notices.size(), 1u);
     EXPECT_TRUE(
-        users.notices[2].starts_with("kzr: 255 access files missing or unreadable, so their conferences flag "
-                                     "no user: M0001.lmr, M0002.lmr,"))
-        << users.notices[2];
+        all.notices[0].starts_with("kzr: 255 access files missing or unreadable, so their conferences flag "
+                                   "no user: M0001.lmr, M0002.lmr,"))
+        << all.notices[0];
     const Export conferences = exported(ExportKind::conferences, ExportFormat::csv);
-    EXPECT_EQ(read_csv(conferences.text).size(), static_cast<std::size_t>(bbs::conference_slots) + 1);
-    ASSERT_EQ(conferences.notices.size(), 3u);
-    EXPECT_EQ(conferences.notices[0], "kzr: 1 record of mconf.dat left out: the export holds the first 255");
-    EXPECT_EQ(conferences.notices[1], "kzr: 2 records of users.dat left out: flagged_users counts only the first 2000");
+    const auto rows = read_csv(conferences.text);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(bbs::conference_slots) + 2);
+    EXPECT_EQ(rows.back().back(), std::to_string(users));
 }
 
 // The main file of each export, missing: no document at all, and why.
@@ -308,7 +313,7 @@ TEST_F(ExportTest, AMissingMainFileExportsNothingAndSaysSo) {
         std::filesystem::rename(node.file(std::string("mwork/") + c.file), node.file("gone"));
         for (const ExportFormat format : {ExportFormat::json, ExportFormat::csv}) {
             const Export e = exported(c.kind, format);
-            EXPECT_FALSE(e.main_file_read);
+            EXPECT_FALSE(e.files_read);
             EXPECT_EQ(e.text, "");
             EXPECT_EQ(e.notices, std::vector<std::string>{std::string("kzr: ") + c.file +
                                                           " is missing or unreadable: nothing exported (kzr --check " +
@@ -324,7 +329,7 @@ TEST_F(FlaggedUsersTest, AMissingAccessFileFlagsNoUserAndIsNamed) {
     std::filesystem::remove(node.file("mwork/M0002.lmr"));
     std::filesystem::remove(node.file("mwork/M0003.lmr"));
     const Export conferences = exported(ExportKind::conferences);
-    EXPECT_TRUE(conferences.main_file_read);
+    EXPECT_TRUE(conferences.files_read);
     const json document = json::parse(conferences.text);
     ASSERT_EQ(document.size(), 3u);
     EXPECT_EQ(document[1]["flagged_users"], json::array());

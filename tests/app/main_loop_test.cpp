@@ -97,5 +97,22 @@ TEST_F(MainLoopTest, RecordsBeyondTheTableAreToldOnRowTwentyWhileTheListIsOpen) 
     EXPECT_TRUE(tables_empty());
 }
 
+// A node directory without users.dat: the list opens empty and says why
+// until the next key; `k` then refuses to put an empty report in place of
+// the one there, which may be the only readable copy of the users.
+TEST_F(MainLoopTest, AMissingUsersFileIsToldAndKeepsTheLastReport) {
+    const std::string report = node.write("KZR_USR.DAT", writer::bytes("the last report\r\n", 17));
+    EXPECT_EQ(start("uk<Down>xx"), 0);
+    // The row as the notice leaves it: a blank, the line, cut at the edge.
+    auto row = [](std::string line) { return (" " + line + std::string(80, ' ')).substr(0, 80); };
+    EXPECT_EQ(text_row(frames()[1], 20),
+              row("users.dat is missing: the list is empty (kzr --check " + node.path() + " tells why)"));
+    EXPECT_EQ(text_at(frames()[1], 65, 2, 8), "0 / 0   ");
+    EXPECT_EQ(text_row(frames()[2], 20), row("Report not written: users.dat is missing"));
+    EXPECT_EQ(text_row(frames()[3], 20), std::string(80, ' '));
+    EXPECT_EQ(writer::read_file(report), writer::bytes("the last report\r\n", 17));
+    EXPECT_TRUE(tables_empty());
+}
+
 }  // namespace
 }  // namespace kzr::app

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,8 +48,10 @@ std::string read_all(int fd) {
 }
 
 // Runs kzr with the arguments, standard input from /dev/null, in the
-// directory given (or this one); standard error always captured.
-ProcessResult run_kzr(const std::vector<std::string>& args, Out out = Out::captured, const std::string& cwd = "") {
+// directory given (or this one), with the environment's NAME=value
+// settings added; standard error always captured.
+ProcessResult run_kzr(const std::vector<std::string>& args, Out out = Out::captured, const std::string& cwd = "",
+                      const std::vector<std::string>& environment = {}) {
     int out_pipe[2];
     int err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -71,6 +74,7 @@ ProcessResult run_kzr(const std::vector<std::string>& args, Out out = Out::captu
             ::dup2(out_pipe[1], STDOUT_FILENO);
         }
         ::dup2(err_pipe[1], STDERR_FILENO);
+        for (const std::string& setting : environment) ::putenv(::strdup(setting.c_str()));
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -341,11 +345,25 @@ TEST_F(ScriptRunTest, CheckOnAWrongPathSaysSoWithItsOwnStatus) {
     EXPECT_TRUE(result.out.ends_with("The user list is empty: users.dat cannot be read.\n")) << result.out;
 }
 
-TEST_F(ScriptRunTest, LeftOutRecordsAreSaidOnStandardError) {
-    node.write_users(std::vector<writer::UserFields>(2001));
-    const ProcessResult result = run_kzr({"--export", "users", node.path(), "--format", "csv"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "kzr: 1 record of users.dat left out: the export holds the first 2000\n");
+// A node of 2500 users: the export streams every one, with the areas that
+// flag the last; the report keeps its 2000 and says what it left out.
+TEST_F(ScriptRunTest, ExportHoldsEveryUserTheReportSaysWhatItLeftOut) {
+    node.write_users(std::vector<writer::UserFields>(2500));
+    std::vector<int> flags(2500, 0);
+    flags.back() = 1;
+    node.write_conference_access(1, flags);
+    const ProcessResult exported = run_kzr({"--export", "users", node.path(), "--format", "csv"});
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 2501);
+    EXPECT_TRUE(exported.out.ends_with(",,2,\n")) << exported.out.substr(exported.out.size() - 200);
+    EXPECT_NE(exported.out.find("\n2500,John Doe,"), std::string::npos);
+    const ProcessResult areas = run_kzr({"--export", "conferences", node.path(), "--format", "csv"});
+    EXPECT_EQ(areas.status, 0);
+    EXPECT_TRUE(areas.out.ends_with("\n2,Chat,false,2500\n")) << areas.out;
+    const ProcessResult report = run_kzr({"--report", node.path(), "-o", "-"});
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.err, "kzr: 500 records of users.dat left out: the report holds the first 2000\n");
 }
 
 // A directory named "-node" is an option to getopt; "./-node" reaches it.
@@ -445,6 +463,212 @@ TEST_F(ReportModeTest, AFileGetsTheReportOfK) {
     EXPECT_EQ(result.out + result.err, "");
     EXPECT_EQ(writer::read_file(file), keep);
     EXPECT_EQ(snapshot(node.path()), before);
+}
+
+// ------------------------------------------------ a read that fails
+
+// The settings that make kzr's reads of the named file fail with the error
+// once they reach the offset (tests/e2e/read_fault.cpp); a sanitized kzr
+// takes the preloaded library after its runtime.
+std::vector<std::string> read_fault(const std::string& file, long long offset, int error) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {std::string("LD_PRELOAD=") + KZR_READ_FAULT, "KZR_FAULT_FILE=" + file,
+            "KZR_FAULT_OFFSET=" + std::to_string(offset), "KZR_FAULT_ERRNO=" + std::to_string(error),
+            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+}
+
+enum class Mode { export_users, export_conferences, export_file_areas, report, check };
+
+struct FaultCase {
+    const char* name;
+    const char* file;
+    long long offset;
+    int error;
+    std::string said;         // what the notice says of the read
+    std::vector<Mode> modes;  // the modes that read the file
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.name; }
+
+// clang-format off
+const auto fault_cases = ::testing::Values(
+    FaultCase{"UsersEio", "users.dat", 10 * 256, EIO,
+              "users.dat could not be read past record 10 of 800: Input/output error",
+              {Mode::export_users, Mode::export_conferences, Mode::export_file_areas, Mode::report, Mode::check}},
+    FaultCase{"UsersEaccesWithinARecord", "users.dat", 10 * 256 + 17, EACCES,
+              "users.dat could not be read past record 10 of 800: Permission denied",
+              {Mode::export_users, Mode::export_file_areas, Mode::report, Mode::check}},
+    FaultCase{"Conferences", "mconf.dat", 100, EIO,
+              "mconf.dat could not be read past record 1 of 2: Input/output error",
+              {Mode::export_users, Mode::export_conferences, Mode::check}},
+    FaultCase{"FileAreas", "farea.dat", 0, EACCES,
+              "farea.dat could not be read past record 0 of 1: Permission denied",
+              {Mode::export_users, Mode::export_file_areas, Mode::check}},
+    FaultCase{"ConferenceAccess", "M0001.lmr", 5 * 8, EIO,
+              "M0001.lmr could not be read past record 5 of 800: Input/output error",
+              {Mode::export_users, Mode::export_conferences, Mode::check}},
+    FaultCase{"FileAreaAccessAtItsFirstRead", "F0001.usr", 0, EACCES,
+              "F0001.usr could not be read past record 0 of 2: Permission denied",
+              {Mode::export_users, Mode::export_file_areas, Mode::check}},
+    FaultCase{"SystemData", "sysdat1.dat", 0, EIO,
+              "sysdat1.dat could not be read past byte 0 of 256: Input/output error", {Mode::check}});
+// clang-format on
+
+class ReadFaultTest : public ScriptRunTest, public ::testing::WithParamInterface<FaultCase> {};
+
+// Every mode that reads the file fails as a whole: the export and the
+// report write nothing, to standard output or to a file, and say which file,
+// where and why; --check says the same and ends with a status of its own.
+TEST_P(ReadFaultTest, EveryModeThatReadsTheFileFailsAndSaysWhere) {
+    const FaultCase& c = GetParam();
+    const auto fault = read_fault(c.file, c.offset, c.error);
+    const std::string old = "the last good one\n";
+    const std::string output = node.file("out.json");
+    const std::string report = node.file("KZR_USR.DAT");
+    for (const Mode run : c.modes) {
+        SCOPED_TRACE(static_cast<int>(run));
+        if (run == Mode::check) {
+            const ProcessResult result = run_kzr({"--check", node.path()}, Out::captured, "", fault);
+            EXPECT_EQ(result.status, 4);
+            EXPECT_NE(result.out.find("\n  read failed: " + c.said + "\n"), std::string::npos) << result.out;
+            continue;
+        }
+        std::vector<std::string> args;
+        if (run == Mode::report) {
+            args = {"--report", node.path()};
+        } else {
+            args = {"--export",
+                    run == Mode::export_users         ? "users"
+                    : run == Mode::export_conferences ? "conferences"
+                                                      : "file-areas",
+                    node.path()};
+        }
+        const std::string said =
+            "kzr: " + c.said + (run == Mode::report ? ": no report written\n" : ": nothing exported\n");
+        writer::write_file(report, writer::bytes(old.data(), old.size()));
+        writer::write_file(output, writer::bytes(old.data(), old.size()));
+        std::vector<std::string> to_stdout = args;
+        if (run == Mode::report) to_stdout.insert(to_stdout.end(), {"-o", "-"});
+        std::vector<std::string> to_file = args;
+        to_file.insert(to_file.end(), {"-o", output});
+        for (const auto& arguments : {args, to_stdout, to_file}) {
+            const ProcessResult result = run_kzr(arguments, Out::captured, "", fault);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, said);
+        }
+        EXPECT_EQ(writer::read_file(report), writer::bytes(old.data(), old.size()));
+        EXPECT_EQ(writer::read_file(output), writer::bytes(old.data(), old.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadFaultTest, fault_cases,
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ------------------------------------------- a file the BBS rewrites
+
+// A child process that rewrites a file in place, version after version,
+// until it is killed; killed and reaped when it goes, however the test
+// ends.
+class Rewriter {
+public:
+    Rewriter(const std::string& path, std::vector<writer::Bytes> versions, bool rename_away) {
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        const std::string away = path + ".away";
+        for (std::size_t turn = 0;; ++turn) {
+            if (rename_away) {
+                // A purge or a restore: the name gone for a moment.
+                ::rename(path.c_str(), away.c_str());
+                ::usleep(300);
+                ::rename(away.c_str(), path.c_str());
+            } else {
+                // Each version in one write: between writes the file is one
+                // version or the other.
+                const writer::Bytes& bytes = versions[turn % versions.size()];
+                const int fd = ::open(path.c_str(), O_WRONLY);
+                (void)!::write(fd, bytes.data(), bytes.size());
+                ::close(fd);
+            }
+            ::usleep(1000);
+        }
+    }
+    ~Rewriter() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Rewriter(const Rewriter&) = delete;
+    Rewriter& operator=(const Rewriter&) = delete;
+
+private:
+    pid_t pid_;
+};
+
+std::vector<writer::UserFields> named(const std::string& prefix, std::size_t count) {
+    std::vector<writer::UserFields> users(count);
+    for (std::size_t i = 0; i < count; ++i) users[i].name = prefix + std::to_string(i);
+    return users;
+}
+
+// users.dat rewritten in place every millisecond, between two versions of
+// 2000 users: each export is of one version, or fails saying the file kept
+// changing; never a mixture.
+TEST_F(ScriptRunTest, AFileRewrittenWhileReadIsExportedAsOneVersion) {
+    const std::string users = node.write_users(named("A", 2000));
+    int whole = 0;
+    {
+        const Rewriter rewriter(users, {writer::users_file(named("A", 2000)), writer::users_file(named("B", 2000))},
+                                false);
+        for (int run = 0; run < 40; ++run) {
+            const ProcessResult result = run_kzr({"--export", "users", node.path(), "--format", "csv"});
+            if (result.status != 0) {
+                EXPECT_EQ(result.status, 1);
+                EXPECT_EQ(result.out, "");
+                EXPECT_EQ(result.err, "kzr: users.dat changed while it was read, 6 times in a row: nothing exported\n");
+                continue;
+            }
+            ++whole;
+            // The first letter of each name, the cell after the number.
+            int a = 0;
+            int b = 0;
+            for (std::size_t at = result.out.find('\n'); at != std::string::npos; at = result.out.find('\n', at + 1)) {
+                const std::size_t comma = result.out.find(',', at);
+                if (comma == std::string::npos) break;
+                a += result.out[comma + 1] == 'A';
+                b += result.out[comma + 1] == 'B';
+            }
+            EXPECT_TRUE((a == 2000 && b == 0) || (b == 2000 && a == 0)) << "run " << run << ": " << a << " and " << b;
+        }
+    }
+    EXPECT_GT(whole, 0);
+}
+
+// users.dat renamed away and back, as a purge or a restore does: an export
+// is of every user, or fails naming the file; never an empty one, nor a
+// check that finds no user and says all is well.
+TEST_F(ScriptRunTest, AUsersFileBrieflyGoneIsNeverAnEmptyExport) {
+    const std::string users = node.file("mwork/users.dat");
+    const Rewriter rewriter(users, {}, true);
+    for (int run = 0; run < 40; ++run) {
+        const ProcessResult result = run_kzr({"--export", "users", node.path(), "--format", "csv"});
+        if (result.status == 0) {
+            EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 801) << "run " << run;
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.out, "");
+            EXPECT_TRUE(result.err.starts_with("kzr: users.dat is missing or unreadable")) << result.err;
+        }
+        // --check looks, then loads: a file gone in between is said, never
+        // "0 users" with status 0.
+        const ProcessResult check = run_kzr({"--check", node.path()});
+        if (check.status == 0)
+            EXPECT_NE(check.out.find("The user list shows 800 users."), std::string::npos) << check.out;
+        else if (check.status == 4)
+            EXPECT_NE(check.out.find("  read failed: users.dat is missing when it was loaded\n"), std::string::npos)
+                << check.out;
+        else
+            EXPECT_EQ(check.status, 3) << check.out;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // again.
 //
 // Each input is loaded from memory, through the same loading and decoding
-// the files go through. An input whose length is a multiple of
+// the files go through, and once more with its reads failing from an
+// offset its last two bytes draw, as a disk or a BBS holding the file
+// makes them fail. An input whose length is a multiple of
 // through_files_every is also written as every file of the scratch node and
 // loaded by path, as the screens load them; that reaches the paths, the
 // lookup of names in either case and the access loaders' second load of
@@ -16,10 +18,12 @@
 
 #include "fuzz_node.h"
 
+#include "../bbs/live_sources.h"
 #include "bbs/bbs.h"
 #include "bbs/byte_source.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -181,6 +185,38 @@ void from_memory(const fuzz::Bytes& file) {
     check_system_data(bbs::load_system_data(bytes), file);
 }
 
+// The same bytes read through a failure at fail_at: the whole records
+// before it, and the failure kept, unless the table filled before the
+// reads reached it or the file ended first.
+void with_failure(const fuzz::Bytes& file, std::size_t fail_at, int error) {
+    for (bbs::RecordTable* table : {&bbs::user_table, &bbs::conference_table, &bbs::file_area_table,
+                                    &bbs::conference_access_table, &bbs::file_area_access_table}) {
+        const auto block = static_cast<std::size_t>(table->block_size);
+        const std::size_t limit = static_cast<std::size_t>(table->slot_count) * block;
+        bbs::test::FailingBytes bytes(file, fail_at, error);
+        bbs::load_table(*table, bytes);
+        const bool reached = fail_at <= file.size() && fail_at < limit;
+        if (!reached) {
+            check_table(*table, file);
+            if (!table->read.whole()) fail("a read that never reached the failure is not whole");
+        } else {
+            if (!table->read.failed() || table->read.error != error) fail("a failed read is not kept");
+            if (table->count != static_cast<long>(fail_at / block)) fail("a failed read holds the wrong records");
+            if (table->read.records_read != table->count) fail("a failed read says the wrong record");
+            for (int i = 0; i < table->count; ++i)
+                if (std::memcmp(table->record(i), file.data() + static_cast<std::size_t>(i) * block, block) != 0)
+                    fail("a record before the failure differs from its file");
+        }
+        bbs::release_table(*table);
+        check_released(*table);
+    }
+    bbs::test::FailingBytes bytes(file, fail_at, error);
+    const auto data = bbs::load_system_data(bytes);
+    if (fail_at < std::min<std::size_t>(file.size() + 1, sizeof data->bytes) &&
+        (data->sysop_level_known() || data->new_user_level_known()))
+        fail("a level known from a read that failed");
+}
+
 // The access loaders load users.dat after their own file.
 void check_access(bbs::RecordTable& access, void (*load)(std::int16_t), std::int16_t index, const fuzz::Bytes& file) {
     load(index);
@@ -228,6 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::Bytes file(data, data + size);
     bbs::reset_bbs_state();
     from_memory(file);
+    if (size >= 2) {
+        const std::size_t drawn = data[size - 2] | static_cast<std::size_t>(data[size - 1]) << 8;
+        with_failure(file, drawn % (size + 2), (data[size - 1] & 1) != 0 ? EIO : EACCES);
+    }
     if (size % through_files_every == 0) through_files(file);
     bbs::reset_bbs_state();
     return 0;

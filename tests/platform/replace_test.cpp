@@ -177,6 +177,38 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplaceTest,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
+// SIGKILL between naming the temporary file and renaming it leaves the
+// copy beside the report; the next replacement removes it, once its
+// process is gone, and keeps what a living process or no writer made.
+TEST(ReplaceFile, TheNextReplacementRemovesWhatAKilledOneLeft) {
+    writer::NodeDir dir;
+    const std::string file = dir.file("KZR_USR.DAT");
+    writer::write_file(file, bytes_of("old report\r\n"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        replace_file_through(
+            file,
+            [](int fd) {
+                (void)write_all(fd, "Name            : Ann\r\n");
+                ::kill(::getpid(), SIGKILL);
+                return 0;
+            },
+            false);
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+    const std::string left = ".KZR_USR.DAT." + std::to_string(pid) + ".0";
+    ASSERT_EQ(entries(dir.path()), (std::vector<std::string>{left, "KZR_USR.DAT", "mwork"}));
+    // Process 1 always runs; a name whose number is no number is no writer's.
+    for (const char* kept : {".KZR_USR.DAT.1.0", ".KZR_USR.DAT.x.0", ".OTHER.DAT.99999999.0"})
+        writer::write_file(dir.file(kept), bytes_of("kept"));
+
+    EXPECT_EQ(replace_file(file, [](int fd) { return write_all(fd, "new report\r\n"); }), 0);
+    EXPECT_EQ(contents(file), "new report\r\n");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{".KZR_USR.DAT.1.0", ".KZR_USR.DAT.x.0",
+                                                             ".OTHER.DAT.99999999.0", "KZR_USR.DAT", "mwork"}));
+}
+
 // A signal that comes after the replacement ends as it would have without
 // it: the handlers are the ones from before.
 TEST(ReplaceFile, TheSignalHandlersAreGivenBack) {

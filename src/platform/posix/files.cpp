@@ -65,6 +65,16 @@ int close_file(int fd) {
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
+FileVersion file_version(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {0, 0, errno};
+    constexpr long long nanoseconds = 1000000000LL;
+    return {static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * nanoseconds + static_cast<long long>(st.st_mtim.tv_nsec), 0};
+}
+
+int rewind_file(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
+
 int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());

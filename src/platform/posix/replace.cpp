@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace kzr::platform {
 
@@ -136,6 +138,35 @@ std::string temp_name(const std::string& directory, const std::string& name, uns
     return join(directory, "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(n));
 }
 
+// Removes the ".NAME.<pid>.<n>" files beside the file that a writer killed
+// between naming its temporary file and renaming it left behind: those of
+// this user whose process no longer exists. A process of that number that
+// still runs, whoever it is, keeps its file.
+void remove_left_behind(const std::string& directory, const std::string& name) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return;
+    const std::string prefix = "." + name + ".";
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string_view entry_name = entry->d_name;
+        if (!entry_name.starts_with(prefix)) continue;
+        const std::string_view rest = entry_name.substr(prefix.size());
+        const std::size_t dot = rest.find('.');
+        if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size()) continue;
+        const std::string_view pid_text = rest.substr(0, dot);
+        const std::string_view n_text = rest.substr(dot + 1);
+        const auto digits = [](std::string_view t) {
+            return t.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (!digits(pid_text) || !digits(n_text) || pid_text.size() > 9) continue;
+        const auto pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = join(directory, std::string(entry_name));
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
 // The permissions of a file created the ordinary way.
 mode_t new_file_mode() {
     const mode_t mask = ::umask(0);
@@ -236,6 +267,7 @@ int replace_file_through(const std::string& path, const FileWriter& write, bool 
     const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const std::string directory = directory_of(path);
     const std::string name = name_of(path);
+    remove_left_behind(directory, name);
 
     NamedTemp temp;
     int fd = unnamed_allowed ? open_unnamed(directory) : -1;

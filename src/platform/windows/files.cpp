@@ -85,6 +85,18 @@ long long read_some(int fd, void* buffer, std::size_t length) {
 
 int close_file(int fd) { return _close(fd) == 0 ? 0 : errno; }
 
+FileVersion file_version(int fd) {
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!GetFileInformationByHandle(handle_of(fd), &about)) return {0, 0, windows::last_errno()};
+    const auto whole = [](DWORD high, DWORD low) {
+        return static_cast<long long>((static_cast<unsigned long long>(high) << 32) | low);
+    };
+    return {whole(about.nFileSizeHigh, about.nFileSizeLow),
+            whole(about.ftLastWriteTime.dwHighDateTime, about.ftLastWriteTime.dwLowDateTime), 0};
+}
+
+int rewind_file(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
+
 int write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const unsigned part = bytes.size() > INT_MAX ? INT_MAX : static_cast<unsigned>(bytes.size());
