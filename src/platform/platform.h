@@ -116,14 +116,12 @@ using FileWriter = std::function<int(int fd)>;
 // names either the old file or the whole new one: a temporary file beside it
 // (unnamed where the file system allows it; where it does not, one that every
 // signal that can be caught removes), readable by its owner only until it is
-// complete, then given the old file's permission bits (0666 less the umask
-// for a new file) and its owner and group where the process may set them,
-// flushed to disk, renamed over the path, and the directory flushed. A link
-// at the path is replaced, not followed. When no temporary file can be made
-// but an old regular file may be written, it is rewritten in place instead:
-// a failure part way then leaves it half old, half new. A failure of write
-// leaves the path as it was, whenever a temporary file was made. Gives 0
-// when written, else the errno of what failed.
+// complete, then given the old file's permission bits (0600 for a new file,
+// whatever the umask: it holds the users' phone numbers and birth dates) and its owner and group where the process may
+// set them, flushed to disk, renamed over the path, and the directory flushed. A link at the path is replaced, not
+// followed. When no temporary file can be made but an old regular file may be written, it is rewritten in place
+// instead: a failure part way then leaves it half old, half new. A failure of write leaves the path as it was, whenever
+// a temporary file was made. Gives 0 when written, else the errno of what failed.
 int replace_file(const std::string& path, const FileWriter& write);
 
 // The file an output option names: a device or a FIFO is written as it

@@ -222,7 +222,8 @@ TEST_F(ScriptRunTest, ASocketIsNoFileToWriteTo) {
 }
 
 // --export -o FILE: the bytes of standard output, replaced as the report
-// is, the old file's mode kept; "-o -" is standard output.
+// is, the old file's mode kept, a new file its owner's alone whatever the
+// umask (it holds the users' phone numbers); "-o -" is standard output.
 TEST_F(ScriptRunTest, ExportToAFileIsTheExportOfStandardOutput) {
     for (const std::vector<std::string>& format :
          {std::vector<std::string>{}, std::vector<std::string>{"--format", "csv"}}) {
@@ -243,6 +244,14 @@ TEST_F(ScriptRunTest, ExportToAFileIsTheExportOfStandardOutput) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), shown.out);
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const std::string fresh = elsewhere.file("fresh.out");
+        std::vector<std::string> to_new_file = args;
+        to_new_file.insert(to_new_file.end(), {"-o", fresh});
+        const mode_t mask_before = ::umask(022);
+        const ProcessResult created = run_kzr(to_new_file);
+        ::umask(mask_before);
+        EXPECT_EQ(created.status, 0);
+        EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
         std::vector<std::string> to_dash = args;
         to_dash.insert(to_dash.end(), {"-o", "-"});
         EXPECT_EQ(run_kzr(to_dash).out, shown.out);
