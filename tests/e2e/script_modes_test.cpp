@@ -372,7 +372,31 @@ TEST_F(ScriptRunTest, ADashedDirectoryIsReachedThroughDotSlash) {
     EXPECT_TRUE(refused.err.starts_with("kzr: unknown option")) << refused.err;
 }
 
-// -m on a real terminal: the same screens as "/m", not those without it.
+// Options after the node directory, as `kzr "$NODE" --export users >
+// users.json` gives them: the same bytes as with the option first, never
+// the usage text.
+TEST_F(ScriptRunTest, AModeAfterTheNodeDirectoryIsTakenAsBefore) {
+    const struct {
+        std::vector<std::string> first;
+        std::vector<std::string> after;
+    } cases[] = {
+        {{"--export", "users", "@"}, {"@", "--export", "users"}},
+        {{"--export", "conferences", "--format", "csv", "@"}, {"@", "--format=csv", "--export", "conferences"}},
+        {{"--report", "-o", "-", "@"}, {"@", "--report", "-o", "-"}},
+        {{"--check", "@"}, {"@", "--check"}},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult expected = run_kzr(with_node(c.first, node.path()));
+        const ProcessResult result = run_kzr(with_node(c.after, node.path()));
+        EXPECT_EQ(result.status, expected.status) << c.after[1];
+        EXPECT_EQ(result.out, expected.out) << c.after[1];
+        EXPECT_FALSE(result.out.empty()) << c.after[1];
+        EXPECT_EQ(result.err, expected.err) << c.after[1];
+    }
+}
+
+// -m on a real terminal, before or after the node directory: the same
+// screens as "/m", not those without it.
 TEST_F(ScriptRunTest, ShortMonoIsSlashM) {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     auto user_list = [&](const std::string& args) {
@@ -394,6 +418,7 @@ TEST_F(ScriptRunTest, ShortMonoIsSlashM) {
     const auto slash_m = user_list(n + " /m");
     EXPECT_EQ(user_list("-m " + n), slash_m);
     EXPECT_EQ(user_list("--mono " + n), slash_m);
+    EXPECT_EQ(user_list(n + " -m"), slash_m);
     EXPECT_NE(user_list(n), slash_m);
 }
 
