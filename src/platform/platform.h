@@ -57,6 +57,10 @@ bool entry_exists(const std::string& path);
 // order, so that the same directory always gives the same entry.
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view wanted);
 
+// 0 when the directory's entries can be listed, else the errno of the
+// attempt (ENOENT, ENOTDIR for a file, EACCES, ...).
+int list_directory_error(const std::string& path);
+
 // ------------------------------------------------------------ what a path is
 
 enum class FileKind { missing, regular, directory, fifo, device, socket, other };
