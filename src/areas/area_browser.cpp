@@ -11,6 +11,8 @@
 #include "frame/window_set.h"
 #include "screen/screen.h"
 
+#include <vector>
+
 namespace kzr::areas {
 
 using namespace screen;
@@ -68,19 +70,25 @@ void show_area_users(const AreaList& list) {
     if (list.pane.selected < 0 || list.pane.selected >= list.pane.table.count) return;
     const LoadedAccess loaded(list);
     const std::string_view area_name = selected_name(list);
-    frame::Pager pager(list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win, [&] {
-        win_printf("\n   %s : ", list.header_label);
-        win_put_text(area_name);
-        win_printf("\n\n");
-    });
-    for (int j = 0; j < list.access.count; ++j) {
-        if (!bbs::access_flagged(list.access.record(j)) || j >= bbs::user_count) continue;
-        pager.begin_line();
-        win_printf("    ");
-        win_put_text(bbs::field_text(bbs::user_table.record(j), bbs::user_field::name));
-        win_printf("\n");
-    }
-    pager.finish();
+    // The users the access file flags, in file order: a page can be drawn
+    // again from them when the sysop turns back.
+    std::vector<int> flagged;
+    for (int j = 0; j < list.access.count; ++j)
+        if (bbs::access_flagged(list.access.record(j)) && j < bbs::user_count) flagged.push_back(j);
+    frame::run_pager(
+        {list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win},
+        [&] {
+            win_printf("\n   %s : ", list.header_label);
+            win_put_text(area_name);
+            win_printf("\n\n");
+        },
+        static_cast<int>(flagged.size()),
+        [&](int i) {
+            win_printf("    ");
+            win_put_text(
+                bbs::field_text(bbs::user_table.record(flagged[static_cast<std::size_t>(i)]), bbs::user_field::name));
+            win_printf("\n");
+        });
 }
 
 void reset_areas_state() {

@@ -83,13 +83,11 @@ void level_overview() {
     const std::unique_ptr<bbs::SystemDataRecord> system = bbs::load_system_data();
     const std::vector<LevelEntry> sorted_users = users_by_level();
 
-    frame::Pager pager(frame::open_pager_cmd, frame::pager_cmd, frame::open_pager_win, frame::pager_win,
-                       print_overview_header);
-    for (const LevelEntry& entry : sorted_users) {
-        pager.begin_line();
-        print_overview_line(bbs::user_table.record(entry.position), *system);
-    }
-    pager.finish();
+    frame::run_pager({frame::open_pager_cmd, frame::pager_cmd, frame::open_pager_win, frame::pager_win},
+                     print_overview_header, static_cast<int>(sorted_users.size()), [&](int i) {
+                         const LevelEntry& entry = sorted_users[static_cast<std::size_t>(i)];
+                         print_overview_line(bbs::user_table.record(entry.position), *system);
+                     });
 }
 
 }  // namespace kzr::users

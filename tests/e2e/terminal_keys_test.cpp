@@ -1,9 +1,10 @@
 // The built program under tmux, fed the bytes real terminals send: the
-// keypad and Home and End under every TERM it is likely to meet, an arrow split over a slow
-// link, one key at a pager's prompt, and what it does while nobody types:
-// it sleeps, with the cursor resting where the sysop's eye is. Also a long
-// name against the frame, the notice of a screen one row short, and the
-// frames when the server's locale is unset.
+// keypad and Home and End under every TERM it is likely to meet, an arrow
+// split over a slow link, one key at a pager's prompt (PgUp and Escape
+// too), and what it does while nobody types: it sleeps, with the cursor
+// resting where the sysop's eye is. Also a long name against the frame,
+// the notice of a screen one row short, and the frames when the server's
+// locale is unset.
 
 #include "e2e/tmux_driver.h"
 #include "support/pictures.h"
@@ -290,6 +291,45 @@ TEST_F(KeysTest, OnePageDownAtAPromptTurnsOnePage) {
     EXPECT_EQ(all.find("Caller Number 14"), std::string::npos) << all;
     EXPECT_EQ(all.find("Caller Number 28"), std::string::npos) << all;
     EXPECT_NE(all.find("Press a key to continue"), std::string::npos) << all;
+}
+
+// PgUp at a pager's prompt shows the page before as it was, and Escape
+// leaves at once, from the level overview and from a users pager.
+TEST_F(KeysTest, PageUpTurnsBackAndEscapeLeavesAPager) {
+    node_.write_conference_access(0, std::vector<int>(40, 1));
+    TmuxSession tmux;
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    const struct {
+        const char* list;
+        const char* pager;
+        const char* first_top;
+        const char* second_top;
+        const char* counter;
+    } pagers[] = {
+        {"u", "s", "Caller Number 40", "Caller Number 27", "1 / 40 "},
+        {"m", "v", "Caller Number 01", "Caller Number 14", "1 / 3  "},
+    };
+    for (const auto& p : pagers) {
+        send(tmux, p.list);
+        ASSERT_TRUE(counter_shows(tmux, p.counter));
+        const std::vector<std::string> list = tmux.settle();
+        send(tmux, p.pager);
+        ASSERT_TRUE(tmux.wait_for_text(p.first_top));
+        const std::vector<std::string> first = tmux.settle();
+        send(tmux, "\x1b[6~");
+        ASSERT_TRUE(tmux.wait_for_text(p.second_top));
+        send(tmux, "\x1b[5~");
+        ASSERT_TRUE(tmux.wait_for_text(p.first_top));
+        EXPECT_EQ(tmux.settle(), first);
+        send(tmux, "\x1b");
+        EXPECT_TRUE(tmux.wait_for([&](const std::vector<std::string>& rows) { return rows == list; }))
+            << "Escape left the pager for the list";
+        send(tmux, "x");
+        ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    }
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(), 0);
 }
 
 // ------------------------------------------------------------ idle
