@@ -152,8 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
-// A host's getopt_long stops at the first operand when POSIXLY_CORRECT is
-// set; the options after the node directory are still taken.
+#ifndef _WIN32
+// A getopt_long stops at the first operand when POSIXLY_CORRECT is set;
+// the options after the node directory are still taken. (The Windows
+// runtime has no setenv to try it with.)
 TEST(CommandLineParse, OptionsAfterTheNodeWhateverPosixlyCorrectSays) {
     ::setenv("POSIXLY_CORRECT", "1", 1);
     const CommandLine line = parse({"/bbs", "--export", "users", "--format", "csv"});
@@ -162,6 +164,7 @@ TEST(CommandLineParse, OptionsAfterTheNodeWhateverPosixlyCorrectSays) {
     EXPECT_EQ(line.node_directory, "/bbs");
     EXPECT_EQ(line.export_format, ExportFormat::csv);
 }
+#endif
 
 // getopt_long keeps its place between calls; every parse starts afresh.
 TEST(CommandLineParse, EachParseStartsAtTheFirstArgument) {

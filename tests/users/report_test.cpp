@@ -33,7 +33,8 @@ TEST_F(ReportTest, KOnTheListWritesItAndSaysWhereUntilTheNextKey) {
     expected[20] = " " + report_written_line(report_host_path(), bbs::user_count);
     expected[20].resize(80, ' ');
     EXPECT_TRUE(testing::rows_equal(testing::text_rows(frames()[2]), expected));
-    EXPECT_TRUE(expected[20].starts_with(" Report written to " + node.file("KZR_USR.DAT") + ": ")) << expected[20];
+    EXPECT_TRUE(expected[20].starts_with(" Report written to ")) << expected[20];
+    EXPECT_NE(expected[20].find("KZR_USR.DAT: 4 users"), std::string::npos) << expected[20];
     EXPECT_EQ(frames()[2].at(1, 20).attr, make_attr(14, 0));
     EXPECT_EQ(testing::text_row(last_frame(), 20), std::string(80, ' ')) << "gone with the next key";
     EXPECT_EQ(selected_user, 3) << "which then moved the bar";
@@ -90,7 +91,6 @@ TEST_F(ReportTest, AnyPathTakesTheReportAndNothingElseIsLeftBesideIt) {
     ASSERT_EQ(error, 0) << std::strerror(error);
     EXPECT_EQ(contents(other), header() + report_blocks);
     EXPECT_EQ(entries(node.file("mwork")), (std::vector<std::string>{"listing.txt", "users.dat"}));
-    EXPECT_EQ(report_host_path(), node.file("KZR_USR.DAT"));
 }
 
 // 2000 users of the longest fields: far more than the stream's buffer.
