@@ -1,16 +1,21 @@
-// make_sample_node [--users N] DIR: writes a plausible BBS node directory
-// into DIR, for trying the program out: some sixty users (or N), a dozen
-// message conferences, ten file areas, an access file for each, and
-// sysdat1.dat.
+// make_sample_node [--users N] [--force] DIR: writes a plausible BBS node
+// directory into DIR, for trying the program out: some sixty users (or N),
+// a dozen message conferences, ten file areas, an access file for each,
+// and sysdat1.dat. A directory that already holds BBS files may be a real
+// node: it is written over only with --force.
 
 #include "bbs_writer.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -208,25 +213,73 @@ std::vector<UserFields> users_of(int n) {
 constexpr int most_users = 100000;
 
 const char* const usage =
-    "Usage: make_sample_node [--users N] DIR\n"
+    "Usage: make_sample_node [--users N] [--force] DIR\n"
     "Writes a sample BBS node directory into DIR, to try kzr on: 62 users,\n"
     "a dozen message conferences, ten file areas, an access file for each\n"
-    "and sysdat1.dat. Files already in DIR are replaced.\n"
+    "and sysdat1.dat. A DIR that already holds BBS files (users.dat,\n"
+    "mconf.dat, farea.dat, sysdat1.dat or an access file, in DIR or its\n"
+    "mwork) may be a real node: it is refused unless --force is given.\n"
     "\n"
     "  --users N   N users instead of 62 (0 to 100000); the screens and the\n"
     "              report hold 2000 and say how many more they leave out\n"
+    "  --force     write over the BBS files DIR holds\n"
     "  -h, --help  this text\n";
 
 int usage_error(const char* what, const char* word) {
-    std::fprintf(stderr, "make_sample_node: %s%s\nUsage: make_sample_node [--users N] DIR (--help tells more)\n", what,
-                 word);
+    std::fprintf(stderr,
+                 "make_sample_node: %s%s\nUsage: make_sample_node [--users N] [--force] DIR (--help tells more)\n",
+                 what, word);
     return 1;
+}
+
+std::string lower_case(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// M0001.lmr, F0012.usr: a prefix, digits, the extension.
+bool is_access_file_name(const std::string& lower) {
+    if (lower.size() < 6 || (lower[0] != 'm' && lower[0] != 'f')) return false;
+    const std::string_view extension = lower[0] == 'm' ? ".lmr" : ".usr";
+    if (!std::string_view(lower).ends_with(extension)) return false;
+    const std::string_view digits = std::string_view(lower).substr(1, lower.size() - 1 - extension.size());
+    if (digits.empty()) return false;
+    for (const char c : digits)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+bool is_bbs_file_name(const std::string& name) {
+    const std::string lower = lower_case(name);
+    for (const char* data_file : {"users.dat", "mconf.dat", "farea.dat", "sysdat1.dat"})
+        if (lower == data_file) return true;
+    return is_access_file_name(lower);
+}
+
+// The first BBS file in the directory or in its mwork (names in any case,
+// as the program finds them), as "mwork/users.dat"; none when the
+// directory does not exist yet.
+std::optional<std::string> bbs_file_in(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (is_bbs_file_name(name)) return name;
+        if (lower_case(name) != "mwork" || !entry.is_directory(error)) continue;
+        for (const fs::directory_entry& inner : fs::directory_iterator(entry.path(), error)) {
+            const std::string inner_name = inner.path().filename().string();
+            if (is_bbs_file_name(inner_name)) return name + "/" + inner_name;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int user_count = -1;
+    bool force = false;
     const char* dir_argument = nullptr;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -237,6 +290,9 @@ int main(int argc, char** argv) {
             return 0;
         } else if (!options_done && std::strcmp(word, "--") == 0) {
             options_done = true;
+            continue;
+        } else if (!options_done && std::strcmp(word, "--force") == 0) {
+            force = true;
             continue;
         } else if (!options_done && std::strcmp(word, "--users") == 0) {
             if (++i == argc) return usage_error("--users needs a number", "");
@@ -260,6 +316,15 @@ int main(int argc, char** argv) {
     if (!dir_argument) return usage_error("no directory given", "");
     try {
         const std::string dir = dir_argument;
+        if (!force) {
+            if (const std::optional<std::string> found = bbs_file_in(dir)) {
+                std::fprintf(stderr,
+                             "make_sample_node: %s already holds BBS files (%s): it may be a real node; --force "
+                             "writes over them\n",
+                             dir.c_str(), found->c_str());
+                return 1;
+            }
+        }
         std::filesystem::create_directories(dir + "/mwork");
         const std::vector<UserFields> users = users_of(user_count);
         for (std::size_t i = 0; i < conferences.size(); ++i) {

@@ -93,8 +93,11 @@ std::string records(long long size, int record_size, int slots) {
     return line;
 }
 
+// Every line names paths from outside: shown printable, a line end or an
+// escape sequence in a name escaped, so that no name adds a line of its own
+// or steers the terminal.
 void add(std::string& out, std::string_view line) {
-    out += line;
+    out += printable(line);
     out += '\n';
 }
 

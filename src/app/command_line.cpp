@@ -1,8 +1,8 @@
-// The command line. When its first argument is the node directory, it is
-// the screens' own: an optional second argument, "/m" in either case meaning
-// monochrome bars and anything else, a dash or not, ignored; any other count
-// is the usage text. When it starts with an option, getopt_long reads the
-// options and script modes wherever they stand, then the operands.
+// The command line, read by getopt_long as Unix tools read theirs: options
+// and script modes wherever they stand, "--" ending them. The operands are
+// the node directory and, for the screens, an optional second one, "/m" in
+// either case meaning monochrome bars (the DOS form) and anything else
+// ignored; any other count is the usage text.
 
 #include "app/command_line.h"
 
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace kzr::app {
 
@@ -40,8 +41,12 @@ const option long_options[] = {
     {"format", required_argument, nullptr, opt_format},
     {nullptr, 0, nullptr, 0},
 };
-// A leading ':' makes a missing argument ':' rather than '?'.
-constexpr const char short_options[] = ":hVmo:";
+// A leading '-' gives every operand in its place as code 1, so options are
+// taken anywhere whether or not the host's getopt_long would reorder the
+// arguments (POSIXLY_CORRECT); the ':' after it makes a missing argument
+// ':' rather than '?'.
+constexpr const char short_options[] = "-:hVmo:";
+constexpr int operand_code = 1;
 
 const char help_text[] =
     "\n"
@@ -63,9 +68,9 @@ const char help_text[] =
     "  -h, --help               this help\n"
     "  -V, --version            the version\n"
     "\n"
-    "Options are read only when the command line begins with one; after a\n"
-    "node directory given first, a second argument other than /m changes\n"
-    "nothing. A node directory whose name begins with \"-\" is ./-name.\n"
+    "Options may stand anywhere, before or after the node directory; \"--\"\n"
+    "ends them. A second argument other than /m changes nothing. A node\n"
+    "directory whose name begins with \"-\" is ./-name, or follows \"--\".\n"
     "Exit status: 0 done; 1 a wrong command line, a main file that cannot be\n"
     "read, a file not read whole, or a report or output not written; 2 the\n"
     "screens without a terminal; 3 --check found no readable users.dat, 4 a\n"
@@ -118,28 +123,11 @@ const char version_text[] =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 // clang-format on
 
-// After the node directory nothing is an option: a second argument that
-// looks like one is still a second argument, and changes nothing.
-CommandLine parse_screens_line(int argc, char** argv) {
-    CommandLine line;
-    if (argc != 2 && argc != 3) {
-        line.mode = Mode::usage;
-        return line;
-    }
-    if (*argv[1] == '\0') return failed(empty_node_directory, false);
-    line.node_directory = argv[1];
-    line.mono = argc == 3 && is_mono_option(argv[2]);
-    return line;
-}
-
-// "-" alone is an operand, as getopt takes it.
-bool is_option(const char* argument) { return argument[0] == '-' && argument[1] != '\0'; }
-
 }  // namespace
 
 CommandLine parse_command_line(int argc, char** argv) {
-    if (argc >= 2 && !is_option(argv[1])) return parse_screens_line(argc, argv);
     CommandLine line;
+    std::vector<const char*> operands;
     bool help = false;
     bool version = false;
     bool format_given = false;
@@ -151,6 +139,7 @@ CommandLine parse_command_line(int argc, char** argv) {
         if (code == -1) break;
         Mode mode = Mode::screens;
         switch (code) {
+        case operand_code: operands.push_back(optarg); break;
         case 'h': help = true; break;
         case 'V': version = true; break;
         case 'm': line.mono = true; break;
@@ -207,25 +196,27 @@ CommandLine parse_command_line(int argc, char** argv) {
         return line;
     }
 
-    const int operands = argc - optind;
+    // What follows "--" is operands all.
+    for (int i = optind; i < argc; ++i) operands.push_back(argv[i]);
+    const std::size_t count = operands.size();
     if (line.output && line.mode != Mode::report && line.mode != Mode::export_records)
         return failed("-o is for --report and --export only");
     if (format_given && line.mode != Mode::export_records) return failed("--format is for --export only");
     if (line.mode == Mode::screens) {
-        if (operands != 1 && operands != 2) {
+        if (count != 1 && count != 2) {
             line.mode = Mode::usage;
             return line;
         }
-        if (*argv[optind] == '\0') return failed(empty_node_directory, false);
-        line.node_directory = argv[optind];
-        if (operands == 2 && is_mono_option(argv[optind + 1])) line.mono = true;
+        if (*operands[0] == '\0') return failed(empty_node_directory, false);
+        line.node_directory = operands[0];
+        if (count == 2 && is_mono_option(operands[1])) line.mono = true;
         return line;
     }
-    if (operands != 1)
+    if (count != 1)
         return failed(std::string(mode_option(line.mode)) +
-                      (operands == 0 ? " needs a node directory" : " takes one node directory"));
-    if (*argv[optind] == '\0') return failed(empty_node_directory, false);
-    line.node_directory = argv[optind];
+                      (count == 0 ? " needs a node directory" : " takes one node directory"));
+    if (*operands[0] == '\0') return failed(empty_node_directory, false);
+    line.node_directory = operands[0];
     return line;
 }
 

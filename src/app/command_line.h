@@ -1,6 +1,6 @@
 // The command line: the interactive form of the screens ("kzr NODE_DIR
 // [/m]"), and the options and script modes that need no terminal, parsed
-// with getopt_long as Unix tools parse theirs.
+// with getopt_long as Unix tools parse theirs, options in any place.
 #pragma once
 
 #include "app/export.h"
@@ -36,8 +36,7 @@ struct CommandLine {
 };
 
 // Reads the arguments once; the screens and the script modes take what it
-// found. argv is reordered (getopt_long puts the operands last) but not
-// changed otherwise.
+// found. argv may be reordered by getopt_long but is not changed otherwise.
 CommandLine parse_command_line(int argc, char** argv);
 
 // The exit status of a wrong option or argument.

@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
+#include "app/script_output.h"
 #include "platform/platform.h"
 #include "screen/host_display.h"
 #include "screen/screen.h"
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
     const kzr::app::CommandLine line =
         kzr::app::parse_command_line(static_cast<int>(arguments.size()), pointers.data());
     if (line.mode != kzr::app::Mode::screens) return kzr::app::run_without_terminal(line);
+    if (const std::string problem = kzr::app::node_directory_problem(line.node_directory); !problem.empty()) {
+        kzr::app::say_on_stderr(problem);
+        return 1;
+    }
     using kzr::platform::is_terminal;
     if (!is_terminal(kzr::platform::standard_input) || !is_terminal(kzr::platform::standard_output)) {
         std::fputs("kzr: standard input and output must be a terminal\n", stderr);
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
         return status;
     } catch (const std::exception& e) {
         kzr::screen::set_display(nullptr);
-        std::fprintf(stderr, "kzr: %s\n", e.what());
+        kzr::app::say_on_stderr(std::string("kzr: ") + e.what());
         return 2;
     }
 }

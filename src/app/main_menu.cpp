@@ -7,10 +7,13 @@
 #include "frame/window_set.h"
 #include "users/users.h"
 
+#include "platform/platform.h"
+
 #include "kzr_version.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,20 @@ using namespace screen;
 void set_version_text() { std::strcpy(frame::version_text, "  Version - v" KZR_VERSION); }
 
 bool is_mono_option(std::string_view argument) { return bbs::to_lower_ascii(argument) == "/m"; }
+
+std::string node_directory_problem(std::string_view node_directory) {
+    // Found whatever the case of its letters, as the data files are.
+    const std::string path = bbs::host_path(node_directory);
+    const std::string named = "kzr: " + std::string(node_directory) + ": ";
+    const platform::FileInfo info = platform::file_info(path);
+    if (info.kind == platform::FileKind::missing && info.error == ENOENT) return named + "no such node directory";
+    if (info.kind == platform::FileKind::missing)
+        return named + "the node directory cannot be opened: " + platform::error_text(info.error);
+    if (info.kind != platform::FileKind::directory) return named + "not a directory, so no node directory";
+    if (const int error = platform::list_directory_error(path))
+        return named + "the node directory cannot be opened: " + platform::error_text(error);
+    return "";
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Start-up and the main menu.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kzr::app {
@@ -9,6 +10,11 @@ namespace kzr::app {
 // "/m" or -m): builds the main screen, runs the main loop until `x` and
 // returns the exit status, 0. The caller has installed the display.
 int kzr_main(std::string_view node_directory, bool mono);
+
+// Why the screens cannot open on the node directory, as one line for
+// standard error ("kzr: NODE: ..."), or "" when it is a directory whose
+// entries can be listed. The screens would otherwise open on empty lists.
+std::string node_directory_problem(std::string_view node_directory);
 
 // Fills frame::version_text, which the title, the usage text and the
 // report print.

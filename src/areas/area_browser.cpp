@@ -11,6 +11,8 @@
 #include "frame/window_set.h"
 #include "screen/screen.h"
 
+#include <vector>
+
 namespace kzr::areas {
 
 using namespace screen;
@@ -76,18 +78,23 @@ void show_area_users(const AreaList& list) {
         frame::show_passing_notice(bbs::read_failure_text(access_name, list.access.read));
     } else if (bbs::user_table.read.failed())
         frame::show_passing_notice(bbs::read_failure_text(bbs::users_data.name, bbs::user_table.read));
-    frame::Pager pager(list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win, [&] {
-        win_printf("\n   %s : ", list.header_label);
-        win_put_text(area_name);
-        win_printf("\n\n");
-    });
-    for (const int j : bbs::flagged_users(list.access, bbs::user_count)) {
-        pager.begin_line();
-        win_printf("    ");
-        win_put_text(bbs::field_text(bbs::user_table.record(j), bbs::user_field::name));
-        win_printf("\n");
-    }
-    pager.finish();
+    // The users the access file flags, in file order: a page can be drawn
+    // again from them when the sysop turns back.
+    const std::vector<int> flagged = bbs::flagged_users(list.access, bbs::user_count);
+    frame::run_pager(
+        {list.open_users_cmd, list.users_cmd, list.open_users_win, list.users_win},
+        [&] {
+            win_printf("\n   %s : ", list.header_label);
+            win_put_text(area_name);
+            win_printf("\n\n");
+        },
+        static_cast<int>(flagged.size()),
+        [&](int i) {
+            win_printf("    ");
+            win_put_text(
+                bbs::field_text(bbs::user_table.record(flagged[static_cast<std::size_t>(i)]), bbs::user_field::name));
+            win_printf("\n");
+        });
 }
 
 void reset_areas_state() {

@@ -3,38 +3,30 @@
 // header.
 #pragma once
 
-#include "frame/scoped_window.h"
 #include "screen/screen.h"
 
-#include <cstdint>
 #include <functional>
 
 namespace kzr::frame {
 
-// The prompt between pages and after the last line. The windows are opened
-// prompt first and closed list first; the header is printed as soon as the
-// list window is open.
-class Pager {
-public:
-    static constexpr int page_lines = 13;
+constexpr int pager_page_lines = 13;
 
-    Pager(void (*open_cmd)(), screen::WindowHandle& cmd, void (*open_win)(), screen::WindowHandle& win,
-          std::function<void()> header);
-
-    // Call before each line: after 13 lines it prompts and starts a new page.
-    void begin_line();
-    // The prompt after the last line; any key ends the pager.
-    void finish();
-
-private:
-    void prompt();
-
-    screen::WindowHandle& cmd_;
-    screen::WindowHandle& win_;
-    std::function<void()> header_;
-    ScopedWindow cmd_window_;
-    ScopedWindow list_window_;
-    std::int16_t line_count_ = 0;
+// The windows a pager draws in: the prompt window is opened first and
+// closed last.
+struct PagerWindows {
+    void (*open_cmd)();
+    screen::WindowHandle& cmd;
+    void (*open_win)();
+    screen::WindowHandle& win;
 };
+
+// Pages through line_count lines, line i printed by print_line(i), under
+// the header at the top of every page, with "Press a key to continue" in
+// the prompt window after each page. Escape leaves at once, PgUp turns
+// back one page (the first page stays), and every other key turns to the
+// next page or, after the last, leaves. No lines at all is one page of the
+// header alone.
+void run_pager(const PagerWindows& windows, const std::function<void()>& header, int line_count,
+               const std::function<void(int)>& print_line);
 
 }  // namespace kzr::frame

@@ -113,6 +113,26 @@ void Pane::next_page() {
     }
 }
 
+// work_win cleared and the page drawn, unless it is the one shown.
+void Pane::show_page(int page) {
+    if (page == pane_page) return;
+    pane_page = static_cast<std::int16_t>(page);
+    win_use(work_win);
+    win_clear();
+    pane_bar_row = first_row;
+    draw_page();
+}
+
+void Pane::first_entry() {
+    show_page(0);
+    move(move_first);
+}
+
+void Pane::last_entry() {
+    if (table.count > 0) show_page((table.count - 1) / page_size);
+    move(move_last);
+}
+
 void Pane::set_bar_row(int row) {
     pane_bar_row = static_cast<std::int16_t>(row);
     bar_def.y1 = bar_def.y2 = static_cast<std::uint16_t>(row + 1);
@@ -159,6 +179,19 @@ void Pane::change_selection(std::int16_t code) {
         set_bar_row(pane_bar_row + row_step);
         selected = static_cast<std::int16_t>(selected + step);
         break;
+    case move_last: {
+        // The page drawn holds the last entry (last_entry turned to it).
+        selected = static_cast<std::int16_t>(count - 1);
+        const int k = selected - pane_page * page_size;
+        if (two_columns()) {
+            bar_def.x1 = static_cast<std::uint16_t>(k % 2 == 0 ? left_column : right_column);
+            set_bar_row(first_row + row_step * (k / 2));
+        } else {
+            bar_def.x1 = static_cast<std::uint16_t>(left_column);
+            set_bar_row(first_row + row_step * k);
+        }
+        break;
+    }
     case move_page_top: page_top(); break;
     case move_page_top_if_turned:
         if (page_turned == 1) page_top();
@@ -210,6 +243,8 @@ bool Pane::take_key(int code) {
         next_page();
         move(move_page_top_if_turned);
         return true;
+    case extended_key(key::home): first_entry(); return true;
+    case extended_key(key::end): last_entry(); return true;
     default: return false;
     }
 }

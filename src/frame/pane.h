@@ -22,6 +22,8 @@ enum PaneMove : std::int16_t {
     move_down = 4,
     move_page_top = 5,
     move_page_top_if_turned = 6,
+    // The bar on the last entry, on the page drawn (the page that holds it).
+    move_last = 7,
 };
 
 // Shared by the three panes: only one list screen runs at a time, and each
@@ -61,6 +63,11 @@ struct Pane {
     // itself, so the drawing leaves it one past the last name drawn; every
     // caller places the selection again afterwards.
     void draw_page();
+    // Home: page 0 (drawn again only when another page is shown) and the
+    // bar on the first entry. End: the page of the last entry, the same
+    // way, and the bar on it, in either column.
+    void first_entry();
+    void last_entry();
     // Changes the selection as the PaneMove code says, then redraws the
     // counter and fits the bar, whether or not the selection changed.
     void move(std::int16_t code);
@@ -73,8 +80,8 @@ struct Pane {
     // extended key as extended_key(scan), with the hidden cursor resting on
     // the bar.
     int wait_key();
-    // Up, Down, PgUp and PgDn, and Left and Right in a two-column pane: the
-    // pane's own keys, made into its moves. False for every other key,
+    // Up, Down, PgUp, PgDn, Home and End, and Left and Right in a two-column
+    // pane: the pane's own keys, made into its moves. False for every other key,
     // which is the list screen's to act on or ignore.
     bool take_key(int code);
 
@@ -83,6 +90,7 @@ private:
     std::string_view name_at(int index) const;
     void set_bar_row(int row);
     void page_top();
+    void show_page(int page);
     void change_selection(std::int16_t code);
 };
 

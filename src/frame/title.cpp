@@ -52,7 +52,7 @@ void write_notice_row(std::string_view line) {
     if (!line.empty()) {
         win_text_color(colour::yellow);
         win_put_text(" ");
-        win_put_text(line.substr(0, std::min(line.size(), static_cast<std::size_t>(screen_cols - 1))));
+        win_put_text(line.substr(0, std::min(line.size(), notice_columns)));
         win_text_color(colour::light_grey);
     }
     win_use(was);

@@ -4,6 +4,7 @@
 
 #include "screen/screen.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace kzr::frame {
@@ -64,6 +65,8 @@ void clear_notice();
 // usual, and the row shows the left-out notice again, if the list has one.
 // Pane::wait_key and the pager's prompt end it.
 void show_passing_notice(std::string_view line);
+// What a notice line holds: the row less the space before the text.
+constexpr std::size_t notice_columns = screen::screen_cols - 1;
 void end_passing_notice();
 bool passing_notice_showing();
 

@@ -57,6 +57,10 @@ bool entry_exists(const std::string& path);
 // order, so that the same directory always gives the same entry.
 std::optional<std::string> find_ignoring_case(const std::string& directory, std::string_view wanted);
 
+// 0 when the directory's entries can be listed, else the errno of the
+// attempt (ENOENT, ENOTDIR for a file, EACCES, ...).
+int list_directory_error(const std::string& path);
+
 // ------------------------------------------------------------ what a path is
 
 enum class FileKind { missing, regular, directory, fifo, device, socket, other };
@@ -131,16 +135,17 @@ using FileWriter = std::function<int(int fd)>;
 // names either the old file or the whole new one: a temporary file beside it
 // (unnamed where the file system allows it; where it does not, one that every
 // signal that can be caught removes), readable by its owner only until it is
-// complete, then given the old file's permission bits (0666 less the umask
-// for a new file) and its owner and group where the process may set them,
-// flushed to disk, renamed over the path, and the directory flushed. A link
-// at the path is replaced, not followed. When no temporary file can be made
-// but an old regular file may be written, it is rewritten in place instead:
-// a failure part way then leaves it half old, half new. A failure of write
-// leaves the path as it was, whenever a temporary file was made. The
-// temporary files a writer killed before its rename left beside the path
-// are removed first, those whose process is gone. Gives 0 when written,
-// else the errno of what failed.
+// complete, then given the old file's permission bits (0600 for a new file,
+// whatever the umask: it holds the users' phone numbers and birth dates) and
+// its owner and group where the process may set them, flushed to disk,
+// renamed over the path, and the directory flushed. A link at the path is
+// replaced, not followed. When no temporary file can be made but an old
+// regular file may be written, it is rewritten in place instead: a failure
+// part way then leaves it half old, half new. A failure of write leaves the
+// path as it was, whenever a temporary file was made. The temporary files a
+// writer killed before its rename left beside the path are removed first,
+// those whose process is gone. Gives 0 when written, else the errno of what
+// failed.
 int replace_file(const std::string& path, const FileWriter& write);
 
 // The file an output option names: a device or a FIFO is written as it

@@ -17,6 +17,7 @@ using namespace screen;
 namespace {
 
 constexpr int search_max = 31;
+constexpr std::string_view not_found = "not found in user database ...";
 
 enum class MatchChoice { next, view, stop };
 
@@ -81,7 +82,11 @@ void find_user() {
         win_use(frame::find_win);
         win_put_text(typed);
         win_printf("\n\n");
-        win_printf(" not found in user database ...");
+        win_printf(" %s", not_found.data());
+        // The box closes at once, before the line could be read: the same
+        // words stand under the list until the next key.
+        frame::show_passing_notice(typed.empty() ? std::string(not_found)
+                                                 : std::string(typed) + " " + std::string(not_found));
     }
     show_user_list_commands();
 }

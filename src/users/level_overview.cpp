@@ -85,13 +85,11 @@ void level_overview() {
     // No level is marked then: none comes from bytes of a failed read.
     if (system->read.failed()) frame::show_passing_notice(bbs::read_failure_text("sysdat1.dat", system->read));
 
-    frame::Pager pager(frame::open_pager_cmd, frame::pager_cmd, frame::open_pager_win, frame::pager_win,
-                       print_overview_header);
-    for (const LevelEntry& entry : sorted_users) {
-        pager.begin_line();
-        print_overview_line(bbs::user_table.record(entry.position), *system);
-    }
-    pager.finish();
+    frame::run_pager({frame::open_pager_cmd, frame::pager_cmd, frame::open_pager_win, frame::pager_win},
+                     print_overview_header, static_cast<int>(sorted_users.size()), [&](int i) {
+                         const LevelEntry& entry = sorted_users[static_cast<std::size_t>(i)];
+                         print_overview_line(bbs::user_table.record(entry.position), *system);
+                     });
 }
 
 }  // namespace kzr::users

@@ -205,6 +205,18 @@ void show_report_failure(std::string_view reason) {
 
 }  // namespace
 
+std::string report_written_line(std::string_view path, int users) {
+    const std::string count = ": " + std::to_string(users) + (users == 1 ? " user" : " users");
+    constexpr std::string_view lead = "Report written to ";
+    constexpr std::string_view cut = "...";
+    // The notice row holds 79 characters. A longer path loses its start,
+    // marked "...", so that the file's own name and the count still show.
+    const std::size_t room = frame::notice_columns - lead.size() - count.size();
+    std::string shown(path);
+    if (shown.size() > room) shown = std::string(cut) + shown.substr(shown.size() - (room - cut.size()));
+    return std::string(lead) + shown + count;
+}
+
 std::string report_host_path() { return bbs::host_path(bbs::node_dir + "\\KZR_USR.DAT"); }
 
 int write_report_to_fd(int fd) {
@@ -228,8 +240,12 @@ bool write_user_report() {
         frame::show_passing_notice("Report not written: " + why);
         return false;
     }
-    const int error = write_report_to_path(report_host_path());
-    if (error == 0) return true;
+    const std::string path = report_host_path();
+    const int error = write_report_to_path(path);
+    if (error == 0) {
+        frame::show_passing_notice(report_written_line(path, bbs::user_count));
+        return true;
+    }
     show_report_failure(platform::error_text(error));
     return false;
 }

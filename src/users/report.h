@@ -5,12 +5,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kzr::users {
 
 // The host path of the node directory's KZR_USR.DAT, found whatever its
 // case (bbs::host_path).
 std::string report_host_path();
+
+// The notice after `k`: "Report written to PATH: 62 users" ("1 user"),
+// within the notice row; a path too long for it keeps its end, after "...".
+std::string report_written_line(std::string_view path, int users);
 
 // Replaces the file at path with the report, as platform::replace_file
 // replaces a file: it is always either the old report or the whole new one,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -56,12 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NodeAndCapitalSlashM", {"/bbs", "/M"}, Mode::screens, "/bbs", true},
         ParseCase{"OtherSecondArgumentIgnored", {"/bbs", "/x"}, Mode::screens, "/bbs"},
         ParseCase{"ShortMono", {"-m", "/bbs"}, Mode::screens, "/bbs", true},
-        ParseCase{"LongMonoAfterTheNode", {"--report", "/bbs", "--mono"}, Mode::report, "/bbs", true},
-        ParseCase{"OptionAfterAFirstNodeIgnored", {"/bbs", "--mono"}, Mode::screens, "/bbs"},
-        ParseCase{"UnknownOptionAfterAFirstNodeIgnored", {"/bbs", "-x"}, Mode::screens, "/bbs"},
-        ParseCase{"HelpAfterAFirstNodeIgnored", {"/bbs", "--help"}, Mode::screens, "/bbs"},
-        ParseCase{"ModeAfterAFirstNodeIsThreeArguments", {"/bbs", "--check", "/bbs"}, Mode::usage},
-        ParseCase{"MonoOptionMakesThreeArguments", {"/bbs", "/m", "-m"}, Mode::usage},
+        ParseCase{"LongMonoAfterAModesNode", {"--report", "/bbs", "--mono"}, Mode::report, "/bbs", true},
+        ParseCase{"MonoAfterTheNode", {"/bbs", "-m"}, Mode::screens, "/bbs", true},
+        ParseCase{"LongMonoAfterTheNode", {"/bbs", "--mono"}, Mode::screens, "/bbs", true},
+        ParseCase{"HelpAfterTheNode", {"/bbs", "--help"}, Mode::help},
+        ParseCase{"CheckAfterTheNode", {"/bbs", "--check"}, Mode::check, "/bbs"},
+        ParseCase{"ExportAfterTheNode", {"/bbs", "--export", "users"}, Mode::export_records, "/bbs"},
+        ParseCase{"ReportBetweenNodeAndOutput", {"/bbs", "--report", "-o", "r.txt"}, Mode::report, "/bbs", false,
+                  ExportKind::users, ExportFormat::json, "r.txt"},
+        ParseCase{"SlashMAndMonoOption", {"/bbs", "/m", "-m"}, Mode::screens, "/bbs", true},
+        ParseCase{"SlashMAfterDoubleDash", {"/bbs", "--", "/m"}, Mode::screens, "/bbs", true},
+        ParseCase{"AnOptionAfterDoubleDashIsAnOperand", {"--", "/bbs", "-m"}, Mode::screens, "/bbs"},
+        ParseCase{"DashedNameAfterDoubleDashForAMode", {"--check", "--", "-bbs"}, Mode::check, "-bbs"},
+        ParseCase{"ThreeOperandsAroundAnOption", {"/bbs", "-m", "/m", "extra"}, Mode::usage, "", true},
         ParseCase{"LoneDashIsANode", {"-"}, Mode::screens, "-"},
         ParseCase{"DashedNameThroughDotSlash", {"./-bbs"}, Mode::screens, "./-bbs"},
         ParseCase{"DashedNameAfterDoubleDash", {"--", "-bbs"}, Mode::screens, "-bbs"},
@@ -117,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownShort", {"-x", "/bbs"}, "unknown option '-x'"},
         ErrorCase{"UnknownShortInABundle", {"-mq", "/bbs"}, "unknown option '-q'"},
         ErrorCase{"DashedNodeName", {"-bbs"}, "unknown option '-b'"},
+        ErrorCase{"UnknownShortAfterTheNode", {"/bbs", "-x"}, "unknown option '-x'"},
+        ErrorCase{"UnknownLongAfterTheNode", {"/bbs", "/m", "--colour"}, "unknown option '--colour'"},
+        ErrorCase{"ModeAfterTheNodeWithASecondNode", {"/bbs", "--check", "/bbs"}, "--check takes one node directory"},
         ErrorCase{"HelpWithAValue", {"--help=yes"}, "option '--help' takes no argument"},
         ErrorCase{"CheckWithAValue", {"--check=/bbs"}, "option '--check' takes no argument"},
         ErrorCase{"ExportWithoutKind", {"--export"}, "option '--export' needs an argument"},
@@ -140,6 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"FormatWithoutExport", {"--check", "/bbs", "--format", "csv"}, "--format is for --export only"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
+
+#ifndef _WIN32
+// A getopt_long stops at the first operand when POSIXLY_CORRECT is set;
+// the options after the node directory are still taken. (The Windows
+// runtime has no setenv to try it with.)
+TEST(CommandLineParse, OptionsAfterTheNodeWhateverPosixlyCorrectSays) {
+    ::setenv("POSIXLY_CORRECT", "1", 1);
+    const CommandLine line = parse({"/bbs", "--export", "users", "--format", "csv"});
+    ::unsetenv("POSIXLY_CORRECT");
+    EXPECT_EQ(line.mode, Mode::export_records) << line.error;
+    EXPECT_EQ(line.node_directory, "/bbs");
+    EXPECT_EQ(line.export_format, ExportFormat::csv);
+}
+#endif
 
 // getopt_long keeps its place between calls; every parse starts afresh.
 TEST(CommandLineParse, EachParseStartsAtTheFirstArgument) {

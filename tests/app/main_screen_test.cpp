@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
+#include "bbs_writer.h"
 #include "frame/window_set.h"
 #include "support/harness.h"
 #include "support/pictures.h"
@@ -101,6 +102,19 @@ INSTANTIATE_TEST_SUITE_P(Options, SecondArgument,
                          ::testing::Values(OptionCase{"SmallM", "/m", 1}, OptionCase{"CapitalM", "/M", 1},
                                            OptionCase{"OtherLetter", "/x", 0}, OptionCase{"NoSlash", "m", 0}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// What main says before any screen, on each host: nothing for a directory
+// it can list (found whatever the case of its letters), one line for a
+// missing one or a file.
+TEST(NodeDirectoryProblem, SaysWhyTheScreensCannotOpen) {
+    const writer::NodeDir node;
+    const std::string file = node.write("notes.txt", writer::bytes("x", 1));
+    const std::string gone = writer::with_host_separators(node.path() + "/gone");
+    EXPECT_EQ(node_directory_problem(node.path()), "");
+    EXPECT_EQ(node_directory_problem(node.path() + "/MWORK"), "") << "mwork, found in any case";
+    EXPECT_EQ(node_directory_problem(gone), "kzr: " + gone + ": no such node directory");
+    EXPECT_EQ(node_directory_problem(file), "kzr: " + file + ": not a directory, so no node directory");
+}
 
 }  // namespace
 }  // namespace kzr::app

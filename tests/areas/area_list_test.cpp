@@ -356,6 +356,44 @@ TEST_P(AreaListTest, AFourteenthFlaggedUserTurnsThePage) {
     EXPECT_TRUE(same_screen(frames()[3], frames()[0]));
 }
 
+// Thirty flagged users, three pages (User 1, 14 and 27 at their tops):
+// Escape leaves at once, PgUp turns back one page (the first stays), every
+// other key turns to the next page and leaves after the last.
+TEST_P(AreaListTest, EscapeLeavesThePagerAndPageUpTurnsBack) {
+    write_areas(nine_areas);
+    node.write_users(numbered_users(30));
+    write_access(0, std::vector<int>(30, 1));
+    const struct {
+        const char* keys;
+        std::vector<std::string> tops;  // the first user of each page shown
+    } cases[] = {
+        {"v<Esc>", {"User 1"}},
+        {"v<PgUp><Esc>", {"User 1", "User 1"}},
+        {"vk<PgUp><Esc>", {"User 1", "User 14", "User 1"}},
+        {"vkk<PgUp>k<Esc>", {"User 1", "User 14", "User 27", "User 14", "User 27"}},
+        {"vkk<Esc>", {"User 1", "User 14", "User 27"}},
+        {"v<Down><PgDn>x", {"User 1", "User 14", "User 27"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        testing::reset_all();
+        ASSERT_FALSE(enter(c.keys));
+        ASSERT_EQ(frames().size(), c.tops.size() + 2);
+        for (std::size_t i = 0; i < c.tops.size(); ++i) {
+            const std::vector<std::string> names = pager_names(frames()[i + 1]);
+            ASSERT_FALSE(names.empty()) << "page " << i;
+            EXPECT_EQ(names.front(), c.tops[i]) << "page " << i;
+            // A page shown again is the page as it was first drawn.
+            for (std::size_t j = 0; j < i; ++j) {
+                if (c.tops[j] != c.tops[i]) continue;
+                EXPECT_TRUE(same_screen(frames()[i + 1], frames()[j + 1])) << i;
+            }
+        }
+        EXPECT_TRUE(same_screen(frames().back(), frames()[0])) << "the list as it was";
+        EXPECT_EQ(screen::open_window_count(), 2) << "the pager's windows closed";
+    }
+}
+
 TEST_P(AreaListTest, AMissingAccessFileGivesTheHeaderAndThePrompt) {
     write_areas(nine_areas);
     node.write_users(seven_users);

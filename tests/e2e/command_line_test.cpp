@@ -1,14 +1,22 @@
 // The answers the program gives without a terminal: help, version, the
-// usage text for a wrong argument count, a wrong option, and the refusal
-// to run its screens when standard input and output are not a terminal.
+// usage text for a wrong argument count, a wrong option, a node directory
+// the screens cannot open, names that would steer a terminal shown
+// escaped, and the refusal to run its screens when standard input and
+// output are not a terminal.
 
 #include "e2e/tmux_driver.h"
 
+#include "bbs_writer.h"
 #include "kzr_version.h"
 #include "support/pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -116,6 +124,81 @@ TEST(CommandLine, AnEmptyNodeDirectoryIsRefusedInEveryMode) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "kzr: the node directory is an empty text: give the path of the node directory\n");
     }
+}
+
+// A node directory the screens cannot open: one line naming it and why,
+// exit 1, before any screen (standard input is no terminal here, and the
+// answer comes before that is asked).
+TEST(CommandLine, ANodeDirectoryThatCannotBeOpenedIsSaidBeforeAnyScreen) {
+    const writer::NodeDir scratch;
+    const std::string file = scratch.file("notes.txt");
+    { std::ofstream(file) << "not a node"; }
+    const std::string locked = scratch.path() + "/locked";
+    std::filesystem::create_directory(locked);
+    ::chmod(locked.c_str(), 0);
+    const struct {
+        std::string node;
+        std::string err;
+    } cases[] = {
+        {scratch.path() + "/gone", "kzr: " + scratch.path() + "/gone: no such node directory\n"},
+        {file, "kzr: " + file + ": not a directory, so no node directory\n"},
+        {file + "/mwork", "kzr: " + file + "/mwork: the node directory cannot be opened: Not a directory\n"},
+        {locked,
+         ::geteuid() == 0 ? "" : "kzr: " + locked + ": the node directory cannot be opened: Permission denied\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.err.empty()) continue;  // root opens every directory
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c.node}, std::vector<std::string>{c.node, "/m"},
+              std::vector<std::string>{"-m", c.node}}) {
+            std::vector<std::string> argv = {KZR_BINARY};
+            argv.insert(argv.end(), args.begin(), args.end());
+            const ProcessResult result = run_process(argv);
+            EXPECT_EQ(result.status, 1) << c.node;
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, c.err);
+        }
+    }
+    ::chmod(locked.c_str(), 0700);
+    // Found whatever the case of its letters, as the data files are.
+    const std::string upper = scratch.path() + "/NODE";
+    std::filesystem::create_directory(upper);
+    const ProcessResult found = run_process({KZR_BINARY, scratch.path() + "/node"});
+    EXPECT_EQ(found.status, 2) << found.err;
+}
+
+// A name that would recolour or rewrite the sysop's terminal or a cron mail
+// (an escape sequence, a line end, a C1 control): every message that echoes
+// it shows it escaped, on standard error and in --check's report.
+TEST(CommandLine, ANameThatWouldSteerTheTerminalIsShownEscaped) {
+    const writer::NodeDir scratch;
+    const std::string hostile =
+        "\x1b[31mred\nkzr: fake\xc2\x9b"
+        "2J";
+    const std::string shown = "\\033[31mred\\nkzr: fake\\302\\2332J";
+    const std::string node = scratch.path() + "/" + hostile;
+    const std::string node_shown = scratch.path() + "/" + shown;
+    const ProcessResult screens = run_process({KZR_BINARY, node});
+    EXPECT_EQ(screens.status, 1);
+    EXPECT_EQ(screens.err, "kzr: " + node_shown + ": no such node directory\n");
+
+    const ProcessResult check = run_process({KZR_BINARY, "--check", node});
+    EXPECT_EQ(check.status, 3);
+    EXPECT_EQ(check.out.find('\x1b'), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find(node_shown), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("\nkzr: fake"), std::string::npos) << check.out;
+
+    const ProcessResult output =
+        run_process({KZR_BINARY, "--export", "users", KZR_SAMPLE_NODE, "-o", scratch.path() + "/none/" + hostile});
+    EXPECT_EQ(output.status, 1);
+    EXPECT_EQ(output.err, "kzr: " + scratch.path() + "/none/" + shown + ": No such file or directory\n");
+
+    const ProcessResult option = run_process({KZR_BINARY, "--export", hostile, KZR_SAMPLE_NODE});
+    EXPECT_EQ(option.status, 1);
+    EXPECT_EQ(option.err, "kzr: --export takes users, conferences or file-areas, not '" + shown +
+                              "'\nTry 'kzr --help' for more information.\n");
+    EXPECT_EQ(run_process({KZR_BINARY, "--" + hostile}).err,
+              "kzr: unknown option '--" + shown + "'\nTry 'kzr --help' for more information.\n");
 }
 
 // Standard input is /dev/null here: one line on stderr, nothing drawn.

@@ -53,7 +53,7 @@ TEST(Completion, OffersTheWordsOfExportAndFormat) {
 }
 
 // After the node directory the one word left is /m, and only for the
-// screens; before it, directories.
+// screens, options still anywhere until "--"; before it, directories.
 TEST(Completion, OffersMonoAfterTheNodeDirectory) {
     const std::set<std::string> mono = {"/m"};
     EXPECT_EQ(completions({"kzr", "NODE", "/"}), mono);
@@ -61,7 +61,12 @@ TEST(Completion, OffersMonoAfterTheNodeDirectory) {
     EXPECT_EQ(completions({"kzr", "-m", "NODE", ""}), mono);
     EXPECT_EQ(completions({"kzr", "--format", "csv", "NODE", ""}), mono);
     EXPECT_EQ(completions({"kzr", "NODE", "/x"}), std::set<std::string>{});
-    EXPECT_EQ(completions({"kzr", "NODE", "-"}), std::set<std::string>{}) << "no option after a first node";
+    EXPECT_EQ(completions({"kzr", "NODE", "--ch"}), std::set<std::string>{"--check"}) << "options anywhere";
+    EXPECT_EQ(completions({"kzr", "NODE", "--export", "u"}), std::set<std::string>{"users"});
+    EXPECT_EQ(completions({"kzr", "NODE", "--check", ""}), std::set<std::string>{});
+    EXPECT_EQ(completions({"kzr", "NODE", "-m", ""}), mono);
+    EXPECT_EQ(completions({"kzr", "NODE", "--", "/"}), mono);
+    EXPECT_EQ(completions({"kzr", "--", "-"}), std::set<std::string>{}) << "no option after --";
     EXPECT_EQ(completions({"kzr", "NODE", "/m", ""}), std::set<std::string>{});
     EXPECT_EQ(completions({"kzr", "--check", "NODE", ""}), std::set<std::string>{});
     EXPECT_EQ(completions({"kzr", "--export", "users", "NODE", ""}), std::set<std::string>{});

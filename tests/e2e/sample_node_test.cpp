@@ -1,5 +1,6 @@
 // The sample node generator as a newcomer calls it: its usage text, a node
-// of any size, and no directory made of a mistyped option.
+// of any size, no directory made of a mistyped option, and a directory
+// that already holds BBS files left alone unless --force is given.
 
 #include "e2e/tmux_driver.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ TEST(SampleNode, HelpPrintsTheUsageAndMakesNothing) {
     for (const char* option : {"-h", "--help"}) {
         const ProcessResult result = run_process({KZR_MAKE_SAMPLE_NODE, option, scratch.path() + "/node"});
         EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(result.out.starts_with("Usage: make_sample_node [--users N] DIR\n")) << result.out;
+        EXPECT_TRUE(result.out.starts_with("Usage: make_sample_node [--users N] [--force] DIR\n")) << result.out;
         EXPECT_NE(result.out.find("--users N"), std::string::npos);
         EXPECT_FALSE(fs::exists(scratch.path() + "/node"));
     }
@@ -67,6 +69,37 @@ TEST(SampleNode, AWrongWordIsAnErrorAndMakesNothing) {
         EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
         EXPECT_TRUE(result.err.starts_with("make_sample_node: ")) << result.err;
         EXPECT_FALSE(fs::exists(scratch.path() + "/node")) << ::testing::PrintToString(args);
+    }
+}
+
+// A directory that holds any file the program reads, in any case of its
+// letters, in itself or in its mwork, may be a real node.
+TEST(SampleNode, ADirectoryHoldingBbsFilesIsRefusedUnlessForced) {
+    const struct {
+        const char* file;  // what the directory holds before
+        bool refused;
+    } cases[] = {
+        {"mwork/users.dat", true}, {"MWORK/USERS.DAT", true},  {"mwork/mconf.dat", true},  {"mwork/Farea.Dat", true},
+        {"mwork/M0001.lmr", true}, {"mwork/f0012.USR", true},  {"SYSDAT1.DAT", true},      {"users.dat", true},
+        {"notes.txt", false},      {"mwork/users.bak", false}, {"mwork/M0001.txt", false},
+    };
+    for (const auto& c : cases) {
+        const writer::NodeDir scratch;
+        const std::string dir = scratch.path() + "/node";
+        const std::string before = dir + "/" + c.file;
+        fs::create_directories(fs::path(before).parent_path());
+        { std::ofstream(before) << "the sysop's own"; }
+        const ProcessResult refused = run_process({KZR_MAKE_SAMPLE_NODE, dir});
+        EXPECT_EQ(refused.status, c.refused ? 1 : 0) << c.file << ": " << refused.err;
+        if (c.refused) {
+            EXPECT_EQ(refused.err, "make_sample_node: " + dir + " already holds BBS files (" + c.file +
+                                       "): it may be a real node; --force writes over them\n");
+            EXPECT_EQ(fs::file_size(before), 15u) << c.file;
+            EXPECT_FALSE(fs::exists(dir + "/mwork/F0001.usr")) << c.file;
+            const ProcessResult forced = run_process({KZR_MAKE_SAMPLE_NODE, "--force", dir});
+            EXPECT_EQ(forced.status, 0) << forced.err;
+        }
+        EXPECT_EQ(users_in(dir), 62u) << c.file;
     }
 }
 

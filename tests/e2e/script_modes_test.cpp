@@ -226,7 +226,8 @@ TEST_F(ScriptRunTest, ASocketIsNoFileToWriteTo) {
 }
 
 // --export -o FILE: the bytes of standard output, replaced as the report
-// is, the old file's mode kept; "-o -" is standard output.
+// is, the old file's mode kept, a new file its owner's alone whatever the
+// umask (it holds the users' phone numbers); "-o -" is standard output.
 TEST_F(ScriptRunTest, ExportToAFileIsTheExportOfStandardOutput) {
     for (const std::vector<std::string>& format :
          {std::vector<std::string>{}, std::vector<std::string>{"--format", "csv"}}) {
@@ -247,6 +248,14 @@ TEST_F(ScriptRunTest, ExportToAFileIsTheExportOfStandardOutput) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), shown.out);
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const std::string fresh = elsewhere.file("fresh.out");
+        std::vector<std::string> to_new_file = args;
+        to_new_file.insert(to_new_file.end(), {"-o", fresh});
+        const mode_t mask_before = ::umask(022);
+        const ProcessResult created = run_kzr(to_new_file);
+        ::umask(mask_before);
+        EXPECT_EQ(created.status, 0);
+        EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
         std::vector<std::string> to_dash = args;
         to_dash.insert(to_dash.end(), {"-o", "-"});
         EXPECT_EQ(run_kzr(to_dash).out, shown.out);
@@ -381,7 +390,31 @@ TEST_F(ScriptRunTest, ADashedDirectoryIsReachedThroughDotSlash) {
     EXPECT_TRUE(refused.err.starts_with("kzr: unknown option")) << refused.err;
 }
 
-// -m on a real terminal: the same screens as "/m", not those without it.
+// Options after the node directory, as `kzr "$NODE" --export users >
+// users.json` gives them: the same bytes as with the option first, never
+// the usage text.
+TEST_F(ScriptRunTest, AModeAfterTheNodeDirectoryIsTakenAsBefore) {
+    const struct {
+        std::vector<std::string> first;
+        std::vector<std::string> after;
+    } cases[] = {
+        {{"--export", "users", "@"}, {"@", "--export", "users"}},
+        {{"--export", "conferences", "--format", "csv", "@"}, {"@", "--format=csv", "--export", "conferences"}},
+        {{"--report", "-o", "-", "@"}, {"@", "--report", "-o", "-"}},
+        {{"--check", "@"}, {"@", "--check"}},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult expected = run_kzr(with_node(c.first, node.path()));
+        const ProcessResult result = run_kzr(with_node(c.after, node.path()));
+        EXPECT_EQ(result.status, expected.status) << c.after[1];
+        EXPECT_EQ(result.out, expected.out) << c.after[1];
+        EXPECT_FALSE(result.out.empty()) << c.after[1];
+        EXPECT_EQ(result.err, expected.err) << c.after[1];
+    }
+}
+
+// -m on a real terminal, before or after the node directory: the same
+// screens as "/m", not those without it.
 TEST_F(ScriptRunTest, ShortMonoIsSlashM) {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     auto user_list = [&](const std::string& args) {
@@ -403,6 +436,7 @@ TEST_F(ScriptRunTest, ShortMonoIsSlashM) {
     const auto slash_m = user_list(n + " /m");
     EXPECT_EQ(user_list("-m " + n), slash_m);
     EXPECT_EQ(user_list("--mono " + n), slash_m);
+    EXPECT_EQ(user_list(n + " -m"), slash_m);
     EXPECT_NE(user_list(n), slash_m);
 }
 

@@ -1,9 +1,10 @@
 // The built program under tmux, fed the bytes real terminals send: the
-// keypad under every TERM it is likely to meet, an arrow split over a slow
-// link, one key at a pager's prompt, and what it does while nobody types:
-// it sleeps, with the cursor resting where the sysop's eye is. Also a long
-// name against the frame, the notice of a screen one row short, and the
-// frames when the server's locale is unset.
+// keypad and Home and End under every TERM it is likely to meet, an arrow
+// split over a slow link, one key at a pager's prompt (PgUp and Escape
+// too), and what it does while nobody types: it sleeps, with the cursor
+// resting where the sysop's eye is. Also a long name against the frame,
+// the notice of a screen one row short, and the frames when the server's
+// locale is unset.
 
 #include "e2e/tmux_driver.h"
 #include "support/pictures.h"
@@ -104,9 +105,11 @@ TEST_P(KeypadTest, KeypadKeysAreTheSameKeysUnderEveryTerm) {
         {"\x1bOv", "keypad 6 (Right)", "4 / 40 "},
         {"\x1bOt", "keypad 4 (Left)", "3 / 40 "},
         {"\x1bOx", "keypad 8 (Up)", "1 / 40 "},
-        // Home, End, centre, Insert, Delete and Enter: keys the list does
-        // not act on, and none of their letters a command.
-        {"\x1bOw\x1bOq\x1bOu\x1bOp\x1bOn\x1bOM", "keypad 7 1 5 0 . Enter", "1 / 40 "},
+        // Centre, Insert, Delete and Enter: keys the list does not act on,
+        // and none of their letters a command.
+        {"\x1bOu\x1bOp\x1bOn\x1bOM", "keypad 5 0 . Enter", "1 / 40 "},
+        {"\x1bOq", "keypad 1 (End)", "40 / 40"},
+        {"\x1bOw", "keypad 7 (Home)", "1 / 40 "},
         {"\x1bOs\x1bOr", "keypad 3 and 2 at once", "19 / 40"},
     };
     for (const auto& step : steps) {
@@ -115,6 +118,38 @@ TEST_P(KeypadTest, KeypadKeysAreTheSameKeysUnderEveryTerm) {
     }
     tmux.type("x");
     ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(), 0);
+}
+
+// Home and End in every form the emulators send (the keypad's 7 and 1
+// with NumLock off send them too): the bar on the first and on the last
+// entry of the user list and of the conference list.
+TEST_P(KeypadTest, HomeAndEndInEveryFormGoToTheFirstAndTheLastEntry) {
+    TmuxSession::Options options;
+    options.term = GetParam();
+    TmuxSession tmux(options);
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    const char* const homes[] = {"\x1bOH", "\x1b[H", "\x1b[1~", "\x1b[7~"};
+    const char* const ends[] = {"\x1bOF", "\x1b[F", "\x1b[4~", "\x1b[8~"};
+    const struct {
+        const char* open;
+        const char* first;
+        const char* last;
+    } lists[] = {{"u", "1 / 40 ", "40 / 40"}, {"m", "1 / 3  ", "3 / 3  "}};
+    for (const auto& list : lists) {
+        send(tmux, list.open);
+        ASSERT_TRUE(counter_shows(tmux, list.first));
+        for (std::size_t i = 0; i < std::size(homes); ++i) {
+            send(tmux, ends[i]);
+            EXPECT_TRUE(counter_shows(tmux, list.last)) << ::testing::PrintToString(std::string(ends[i]));
+            send(tmux, homes[i]);
+            EXPECT_TRUE(counter_shows(tmux, list.first)) << ::testing::PrintToString(std::string(homes[i]));
+        }
+        send(tmux, "x");
+        ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    }
     tmux.type("x");
     EXPECT_EQ(tmux.wait_for_exit(), 0);
 }
@@ -256,6 +291,45 @@ TEST_F(KeysTest, OnePageDownAtAPromptTurnsOnePage) {
     EXPECT_EQ(all.find("Caller Number 14"), std::string::npos) << all;
     EXPECT_EQ(all.find("Caller Number 28"), std::string::npos) << all;
     EXPECT_NE(all.find("Press a key to continue"), std::string::npos) << all;
+}
+
+// PgUp at a pager's prompt shows the page before as it was, and Escape
+// leaves at once, from the level overview and from a users pager.
+TEST_F(KeysTest, PageUpTurnsBackAndEscapeLeavesAPager) {
+    node_.write_conference_access(0, std::vector<int>(40, 1));
+    TmuxSession tmux;
+    tmux.start_program(program());
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    const struct {
+        const char* list;
+        const char* pager;
+        const char* first_top;
+        const char* second_top;
+        const char* counter;
+    } pagers[] = {
+        {"u", "s", "Caller Number 40", "Caller Number 27", "1 / 40 "},
+        {"m", "v", "Caller Number 01", "Caller Number 14", "1 / 3  "},
+    };
+    for (const auto& p : pagers) {
+        send(tmux, p.list);
+        ASSERT_TRUE(counter_shows(tmux, p.counter));
+        const std::vector<std::string> list = tmux.settle();
+        send(tmux, p.pager);
+        ASSERT_TRUE(tmux.wait_for_text(p.first_top));
+        const std::vector<std::string> first = tmux.settle();
+        send(tmux, "\x1b[6~");
+        ASSERT_TRUE(tmux.wait_for_text(p.second_top));
+        send(tmux, "\x1b[5~");
+        ASSERT_TRUE(tmux.wait_for_text(p.first_top));
+        EXPECT_EQ(tmux.settle(), first);
+        send(tmux, "\x1b");
+        EXPECT_TRUE(tmux.wait_for([&](const std::vector<std::string>& rows) { return rows == list; }))
+            << "Escape left the pager for the list";
+        send(tmux, "x");
+        ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    }
+    tmux.type("x");
+    EXPECT_EQ(tmux.wait_for_exit(), 0);
 }
 
 // ------------------------------------------------------------ idle

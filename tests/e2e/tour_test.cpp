@@ -106,6 +106,17 @@ protected:
             << y << " should begin with " << begins << ":\n"
             << screen_text();
     }
+    // Waits until screen row 20 is the notice, in yellow, and nothing else.
+    void expect_notice(std::string line) {
+        line.resize(80, ' ');
+        EXPECT_TRUE(session.wait_for_styled([&](const std::vector<StyledRow>& rows) {
+            if (rows.size() <= 20 || row_text(rows[20], 80) != line) return false;
+            const StyledCell& first = rows[20][1];
+            return first.fore == 11 || (first.fore == 3 && first.bold);
+        })) << "row 20 should be the notice "
+            << line << ":\n"
+            << screen_text();
+    }
     std::string screen_text() const {
         std::string text;
         for (const std::string& row : session.capture()) text += row + "\n";
@@ -188,6 +199,13 @@ TEST_F(TourTest, EveryScreenOnTheSampleNodeAndNoBbsFileChanged) {
     press("Enter", "found ...");
     press("v", "USER : Co Sysop");
     press("x", "(F)ind User --- (K)eep List --- (S)ort list --- (V)iew User");
+    // A search that finds nobody says so under the list until the next key.
+    press("f", "Name to search for");
+    session.type("zed");
+    press("Enter", "(F)ind User --- (K)eep List --- (S)ort list --- (V)iew User");
+    expect_notice(" zed not found in user database ...");
+    press("Right", "2 / " + user_count);
+    expect_row(20, std::string(80, ' '));
 
     session.send_key("s");
     ASSERT_TRUE(session.wait_for_text("Sort User")) << screen_text();
@@ -197,8 +215,10 @@ TEST_F(TourTest, EveryScreenOnTheSampleNodeAndNoBbsFileChanged) {
     expect_row(last_row, "║    Troll Banned                     : Sec Level -> -1");
     press("Space", "(F)ind User --- (K)eep List --- (S)ort list --- (V)iew User");
 
+    // The report: where it went and how many users it holds, until the
+    // next key.
     session.send_key("k");
-    session.settle();
+    expect_notice(" Report written to " + (node / "KZR_USR.DAT").string() + ": " + user_count + " users");
     press("x", "Thank you for using KZR.");
     session.send_key("x");
     EXPECT_EQ(written_status(status_file), "0\n") << screen_text();

@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"ConferencesCsv", {"--export", "conferences"}, {"--format", "csv"}},
                       ScriptCase{"FileAreasJson", {"--export", "file-areas"}, {}},
                       ScriptCase{"FileAreasCsv", {"--export", "file-areas"}, {"--format", "csv"}},
-                      ScriptCase{"ReportToStandardOutput", {"--report"}, {"-o", "-"}}),
+                      ScriptCase{"ReportToStandardOutput", {"--report"}, {"-o", "-"}},
+                      ScriptCase{"ExportAfterTheNode", {}, {"--export", "users", "--format=csv"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 

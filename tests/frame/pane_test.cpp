@@ -1,6 +1,6 @@
-// The list panes under their own list screens: where each key leaves the
-// selection, the counter and the bar, over small tables of users,
-// conferences and file areas.
+// The list panes under their own list screens: where each key (the arrows,
+// PgUp and PgDn, Home and End) leaves the selection, the counter and the
+// bar, over small tables of users, conferences and file areas.
 
 #include "areas/areas.h"
 #include "users/user_screens.h"
@@ -82,6 +82,26 @@ const MoveCase move_cases[] = {
     {Pane::conference, 9, "<PgDn><PgUp><Down>",  1, 4, 5,   "2 / 9         "},
     {Pane::file_area, 9, "<Down><PgDn>",         8, 4, 3,   "9 / 9         "},
     {Pane::file_area, 9, "<Down><Down><PgUp>",   0, 4, 3,   "1 / 9         "},
+    // End: the page of the last entry and the bar on it, in either column;
+    // Home: page 0 and its first entry. The moves after them find the bar
+    // where the page drawn has it.
+    {Pane::user, 5, "<End>",                     4, 2, 7,   "5 / 5         "},
+    {Pane::user, 6, "<End>",                     5, 40, 7,  "6 / 6         "},
+    {Pane::user, 20, "<End>",                    19, 40, 5, "20 / 20       "},
+    {Pane::user, 20, "<End><Up>",                17, 40, 3, "18 / 20       "},
+    {Pane::user, 20, "<End><Down>",              19, 40, 5, "20 / 20       "},
+    {Pane::user, 20, "<End><End>",               19, 40, 5, "20 / 20       "},
+    {Pane::user, 32, "<End><PgDn>",              31, 40, 17, "32 / 32       "},
+    {Pane::user, 33, "<End>",                    32, 2, 3,  "33 / 33       "},
+    {Pane::user, 33, "<End><PgUp>",              16, 2, 3,  "17 / 33       "},
+    {Pane::user, 33, "<End><Home>",              0, 2, 3,   "1 / 33        "},
+    {Pane::user, 33, "<PgDn><Down><Right><Home>", 0, 2, 3,  "1 / 33        "},
+    {Pane::user, 33, "<Right><Down><Home><Down>", 2, 2, 5,  "3 / 33        "},
+    {Pane::conference, 3, "<End>",               2, 4, 7,   "3 / 3         "},
+    {Pane::conference, 9, "<End>",               8, 4, 3,   "9 / 9         "},
+    {Pane::conference, 9, "<End><Home><Down>",   1, 4, 5,   "2 / 9         "},
+    {Pane::file_area, 8, "<End><Up>",            6, 4, 15,  "7 / 8         "},
+    {Pane::file_area, 1, "<Home><End>",          0, 4, 3,   "1 / 1         "},
 };
 // clang-format on
 
@@ -180,12 +200,29 @@ TEST_P(PaneMoves, LeaveSelectionCounterAndBarInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(SmallTables, PaneMoves, ::testing::ValuesIn(move_cases));
 
+// End draws the page of the last entry when another page is shown, and
+// Home page 0 again.
+TEST_F(PaneTest, EndDrawsTheLastPageAndHomeTheFirst) {
+    load(Pane::user, 40);
+    drive(Pane::user, "<End><Home>");
+    ASSERT_EQ(frames().size(), 3u);
+    const screen::Grid& end = frames()[1];
+    EXPECT_EQ(text_at(end, 2, 3, 8), "User 32 ");
+    EXPECT_EQ(text_at(end, 40, 9, 8), "User 39 ");
+    for (int y = 10; y <= 18; ++y) EXPECT_EQ(text_at(end, 1, y, 78), std::string(78, ' ')) << "row " << y;
+    EXPECT_EQ(text_at(end, 65, 2, 14), "40 / 40       ");
+    const screen::Grid& home = frames()[2];
+    EXPECT_EQ(testing::text_rows(home), testing::text_rows(frames()[0]));
+    EXPECT_EQ(bar_cells(home, make_attr(15, 5)).x1, 2);
+    EXPECT_EQ(bar_cells(home, make_attr(15, 5)).y, 3);
+}
+
 // An empty table: nothing to draw, nothing under a bar, nothing to move.
 class EmptyPane : public PaneTest, public ::testing::WithParamInterface<Pane> {};
 
 TEST_P(EmptyPane, ShowsZeroOfZeroNoNameAndNoBar) {
     load(GetParam(), 0);
-    drive(GetParam(), "<Down><Left><Up><PgDn><PgUp><Right>");
+    drive(GetParam(), "<Down><Left><Up><PgDn><PgUp><Right><End><Home>");
     ASSERT_FALSE(frames().empty());
     for (const screen::Grid& g : frames()) {
         EXPECT_EQ(text_at(g, 65, 2, 14), "0 / 0         ");

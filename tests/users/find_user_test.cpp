@@ -180,12 +180,14 @@ TEST_F(FindUserTest, XAtAMatchEndsTheSearchSilently) {
     ASSERT_FALSE(list("f<PgDn>user 1<Enter>cx"));
     EXPECT_EQ(matches_shown(), (std::vector<std::string>{"User 1", "User 10"}));
     expect_list_on_first_user();
+    EXPECT_EQ(testing::text_row(last_frame(), 20), std::string(80, ' ')) << "no notice after a match";
 }
 
 struct NoMatchCase {
     const char* name;
     std::vector<std::string> names;
     const char* keys;
+    std::string notice;  // row 20 once the box has closed
 };
 
 void PrintTo(const NoMatchCase& c, std::ostream* out) { *out << c.keys; }
@@ -193,23 +195,36 @@ void PrintTo(const NoMatchCase& c, std::ostream* out) { *out << c.keys; }
 class NoMatch : public FindUserTest, public ::testing::WithParamInterface<NoMatchCase> {};
 
 // No key is awaited once the search has failed: the box is gone when the
-// list waits for its next key.
-TEST_P(NoMatch, ClosesTheBoxAtOnce) {
+// list waits for its next key, and its last line stands under the list, in
+// yellow, until that key, which then acts on the list.
+TEST_P(NoMatch, ClosesTheBoxAtOnceAndSaysSoUntilTheNextKey) {
     enter(named_users(GetParam().names));
-    EXPECT_TRUE(list(std::string(GetParam().keys) + "x"));
+    EXPECT_TRUE(list(std::string(GetParam().keys) + "<Right>x"));
     EXPECT_TRUE(matches_shown().empty());
-    EXPECT_EQ(testing::text_row(last_frame(), 22), list_commands);
-    EXPECT_EQ(text_at(last_frame(), 20, 9, 36), std::string(36, ' ')) << "the box is closed";
+    ASSERT_GE(frames().size(), 2u);
+    const screen::Grid& after = frames()[frames().size() - 2];
+    EXPECT_EQ(testing::text_row(after, 22), list_commands);
+    EXPECT_EQ(text_at(after, 20, 9, 36), std::string(36, ' ')) << "the box is closed";
+    std::string notice = " " + GetParam().notice;
+    notice.resize(80, ' ');
+    EXPECT_EQ(testing::text_row(after, 20), notice);
+    EXPECT_EQ(after.at(1, 20).attr, make_attr(14, 0));
+    EXPECT_EQ(testing::text_row(last_frame(), 20), std::string(80, ' ')) << "gone with the next key";
+    EXPECT_EQ(selected_user, GetParam().names.size() > 1 ? 1 : 0) << "the key acted on the list";
     EXPECT_FALSE(screen::window_is_open(frame::find_win));
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Searches, NoMatch,
-                         ::testing::Values(NoMatchCase{"Nobody", {"Ann", "Bob"}, "fzed<Enter>"},
+                         ::testing::Values(NoMatchCase{"Nobody", {"Ann", "Bob"}, "fzed<Enter>",
+                                                       "zed not found in user database ..."},
                                            NoMatchCase{"LongerThanEveryName", {"Ann", "Bob"},
-                                                       "fAnn and Bob together<Enter>"},
-                                           NoMatchCase{"EnterOnAnEmptyTable", {}, "f<Enter>"},
-                                           NoMatchCase{"TextOnAnEmptyTable", {}, "fann<Enter>"}),
+                                                       "fAnn and Bob together<Enter>",
+                                                       "Ann and Bob together not found in user database ..."},
+                                           NoMatchCase{"EnterOnAnEmptyTable", {}, "f<Enter>",
+                                                       "not found in user database ..."},
+                                           NoMatchCase{"TextOnAnEmptyTable", {}, "fann<Enter>",
+                                                       "ann not found in user database ..."}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 

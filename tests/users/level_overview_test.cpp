@@ -294,6 +294,36 @@ TEST_F(LevelOverviewTest, TheFourteenthUserStartsAnotherPage) {
     EXPECT_EQ(second[23], empty_cmd_row);
 }
 
+// Thirty users, three pages: Escape leaves at once, PgUp turns back one
+// page (the first stays), every other key turns the page and leaves after
+// the last.
+TEST_F(LevelOverviewTest, EscapeLeavesAndPageUpTurnsBack) {
+    node.write_system_data(200, 1);
+    load(numbered_users(30));
+    const struct {
+        const char* keys;
+        std::vector<std::string> tops;  // the first user of each page shown
+    } cases[] = {
+        {"<Esc>", {"User 1"}},
+        {"<PgUp><Esc>", {"User 1", "User 1"}},
+        {"k<PgUp><Esc>", {"User 1", "User 14", "User 1"}},
+        {"kk<PgUp><Down><Esc>", {"User 1", "User 14", "User 27", "User 14", "User 27"}},
+        {"k<PgDn>k", {"User 1", "User 14", "User 27"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        overview(c.keys);
+        ASSERT_EQ(frames().size(), c.tops.size());
+        for (std::size_t i = 0; i < c.tops.size(); ++i) {
+            EXPECT_EQ(listed_names(frames()[i]).front(), c.tops[i]) << "page " << i;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (c.tops[j] != c.tops[i]) continue;
+                EXPECT_EQ(text_rows(frames()[i]), text_rows(frames()[j])) << "page " << i << " as first drawn";
+            }
+        }
+    }
+}
+
 TEST_F(LevelOverviewTest, NoUserGivesTheHeaderAnEmptyPageAndThePrompt) {
     node.write_system_data();
     load({});

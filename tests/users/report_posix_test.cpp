@@ -44,7 +44,8 @@ TEST_F(ReportTest, ADescriptorWhoseReaderHasGoneGivesBrokenPipe) {
 }
 
 // The replacement's permission bits: those of the report it replaces,
-// whatever the umask; a first report's are 0666 less the umask.
+// whatever the umask; a first report is its owner's alone, whatever the
+// umask, as it holds every user's phone number and birth date.
 struct ModeCase {
     const char* name;
     int old_mode;  // -1: no report yet
@@ -75,8 +76,8 @@ TEST_P(ReportModeTest, PermissionBits) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Report, ReportModeTest,
-                         ::testing::Values(ModeCase{"NewUnderUmask022", -1, 022, 0644},
-                                           ModeCase{"NewUnderUmask027", -1, 027, 0640},
+                         ::testing::Values(ModeCase{"NewUnderUmask022", -1, 022, 0600},
+                                           ModeCase{"NewUnderUmask000", -1, 000, 0600},
                                            ModeCase{"NewUnderUmask077", -1, 077, 0600},
                                            ModeCase{"Closed0600StaysClosed", 0600, 022, 0600},
                                            ModeCase{"Group0640UnderUmask000", 0640, 000, 0640},

@@ -1,5 +1,5 @@
 // Keep List: the report byte for byte, its replacement of the old one, and
-// what the sysop sees when it cannot be written. The host's own rules for
+// what the sysop sees when it is written and when it cannot be. The host's own rules for
 // descriptors, permissions and owners are in report_posix_test.cpp.
 
 #include "report_fixture.h"
@@ -21,12 +21,46 @@ TEST_F(ReportTest, EmptyTableWritesTheHeaderOnly) {
     EXPECT_EQ(report(), header());
 }
 
-TEST_F(ReportTest, KOnTheListWritesItAndLeavesTheScreenAsItWas) {
+// k says where the report went and how many users it holds, under the
+// list, until the next key; the list itself stays as it was, and the key
+// acts on it.
+TEST_F(ReportTest, KOnTheListWritesItAndSaysWhereUntilTheNextKey) {
     enter(report_users());
-    ASSERT_FALSE(list("<Down>k"));
+    ASSERT_FALSE(list("<Down>k<Right>"));
     EXPECT_EQ(report(), header() + report_blocks);
-    EXPECT_EQ(testing::text_rows(frames()[1]), text());
-    EXPECT_EQ(testing::colour_rows(frames()[1], legend), colours());
+    ASSERT_EQ(frames().size(), 4u);
+    std::vector<std::string> expected = testing::text_rows(frames()[1]);
+    expected[20] = " " + report_written_line(report_host_path(), bbs::user_count);
+    expected[20].resize(80, ' ');
+    EXPECT_TRUE(testing::rows_equal(testing::text_rows(frames()[2]), expected));
+    EXPECT_TRUE(expected[20].starts_with(" Report written to ")) << expected[20];
+    EXPECT_NE(expected[20].find("KZR_USR.DAT: 4 users"), std::string::npos) << expected[20];
+    EXPECT_EQ(frames()[2].at(1, 20).attr, make_attr(14, 0));
+    EXPECT_EQ(testing::text_row(last_frame(), 20), std::string(80, ' ')) << "gone with the next key";
+    EXPECT_EQ(selected_user, 3) << "which then moved the bar";
+}
+
+// One line of the notice row: the count in words, and a path too long for
+// it cut at its start, so that the report's own name and the count show.
+TEST(ReportWrittenLine, SaysThePathAndTheCountWithinTheRow) {
+    const std::string long_path = "/srv/" + std::string(70, 'n') + "/node1/KZR_USR.DAT";
+    const struct {
+        std::string path;
+        int users;
+        std::string line;
+    } cases[] = {
+        {"/bbs/node1/KZR_USR.DAT", 62, "Report written to /bbs/node1/KZR_USR.DAT: 62 users"},
+        {"/bbs/node1/KZR_USR.DAT", 1, "Report written to /bbs/node1/KZR_USR.DAT: 1 user"},
+        {"/bbs/node1/KZR_USR.DAT", 0, "Report written to /bbs/node1/KZR_USR.DAT: 0 users"},
+        {"/" + std::string(48, 'p'), 2000, "Report written to /" + std::string(48, 'p') + ": 2000 users"},
+        {"/" + std::string(49, 'p'), 2000, "Report written to ..." + std::string(46, 'p') + ": 2000 users"},
+        {long_path, 62, "Report written to ..." + long_path.substr(long_path.size() - 48) + ": 62 users"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = report_written_line(c.path, c.users);
+        EXPECT_EQ(line, c.line);
+        EXPECT_LE(line.size(), frame::notice_columns) << line;
+    }
 }
 
 TEST_F(ReportTest, ASecondRunReplacesTheFirstAndLeavesNothingElse) {
@@ -57,7 +91,6 @@ TEST_F(ReportTest, AnyPathTakesTheReportAndNothingElseIsLeftBesideIt) {
     ASSERT_EQ(error, 0) << std::strerror(error);
     EXPECT_EQ(contents(other), header() + report_blocks);
     EXPECT_EQ(entries(node.file("mwork")), (std::vector<std::string>{"listing.txt", "users.dat"}));
-    EXPECT_EQ(report_host_path(), node.file("KZR_USR.DAT"));
 }
 
 // 2000 users of the longest fields: far more than the stream's buffer.

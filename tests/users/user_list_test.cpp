@@ -227,7 +227,7 @@ TEST_F(UserListTest, MonoBarIsBlackOnLightGrey) {
 
 TEST_F(UserListTest, UpperCaseLettersAndOtherExtendedKeysChangeNothing) {
     enter(numbered_users(20));
-    ASSERT_TRUE(list("<Down>FKSVX<Home><End><F1><F12><Ins><Del>1<Esc><Enter>x"));
+    ASSERT_TRUE(list("<Down>FKSVX<F1><F12><Ins><Del>1<Esc><Enter>x"));
     const screen::Grid& before = frames()[1];
     for (std::size_t k = 2; k < frames().size(); ++k)
         EXPECT_TRUE(rows_equal(testing::text_rows(frames()[k]), testing::text_rows(before))) << "after key " << k;

@@ -69,6 +69,11 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, std:
     return first;
 }
 
+int list_directory_error(const std::string& path) {
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.empty() ? "." : path.c_str()));
+    return dir ? 0 : errno;
+}
+
 FileInfo file_info(const std::string& path) {
     FileInfo info;
     struct stat st {};

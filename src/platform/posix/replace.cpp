@@ -167,12 +167,10 @@ void remove_left_behind(const std::string& directory, const std::string& name) {
     ::closedir(dir);
 }
 
-// The permissions of a file created the ordinary way.
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+// A report or an export holds every user's phone number and birth date:
+// a file that is new is its owner's alone, whatever the umask would allow.
+// An old file's own mode is kept (take_old_owner), as the sysop chose it.
+constexpr mode_t new_file_mode = 0600;
 
 // The replacement gets the old file's owner and group where the process may
 // set them, and its permission bits; when the group stays the process's own,
@@ -282,7 +280,7 @@ int replace_file_through(const std::string& path, const FileWriter& write, bool 
     }
 
     Descriptor file(fd);
-    const mode_t mode = replacing ? take_old_owner(file.get(), old) : new_file_mode();
+    const mode_t mode = replacing ? take_old_owner(file.get(), old) : new_file_mode;
     int error = write(file.get());
     // Only the whole file is opened to others.
     if (error == 0 && ::fchmod(file.get(), mode) != 0) error = errno;

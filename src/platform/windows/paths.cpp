@@ -162,6 +162,15 @@ std::optional<std::string> find_ignoring_case(const std::string& directory, std:
     return *std::min_element(matches.begin(), matches.end());
 }
 
+int list_directory_error(const std::string& path) {
+    const std::wstring pattern = windows::wide(join(path.empty() ? "." : path, "*"));
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return windows::last_errno();
+    FindClose(search);
+    return 0;
+}
+
 FileInfo file_info(const std::string& path) {
     FileInfo info;
     if (path.empty()) {
