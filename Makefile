@@ -13,7 +13,8 @@ WINDOWS_BUILD ?= build-windows
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DKZR_WERROR=ON
-PREREQUISITES := tools/prerequisites.sh
+# Its messages name the make command to run again.
+PREREQUISITES := tools/prerequisites.sh --again '$(strip make $(MAKECMDGOALS))'
 CLANG_FORMAT ?= clang-format
 
 .PHONY: all build run test test-fast test-asan test-clang test-release format-check bench install clean fuzz windows test-windows
