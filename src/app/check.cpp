@@ -119,7 +119,7 @@ void add_directory(std::string& out, std::string_view label, std::string_view do
 // A data file and what its loader made of it (the loader has run).
 FileState add_data_file(std::string& out, const bbs::DataFile& file) {
     const bbs::RecordTable& table = file.table;
-    const FileState state = examine(file.path);
+    FileState state = examine(file.path);
     add(out, where(file.name, state));
     if (state.found == Found::readable) {
         add(out, "  " + records(state.size, table.block_size, table.slot_count));
