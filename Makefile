@@ -86,6 +86,18 @@ tidy:
 	  if [ $$status -eq 0 ]; then echo "tidy: no findings in $$(grep -c '"file": "$(CURDIR)/src/' $(TIDY_BUILD)/compile_commands.json) sources"; \
 	  else echo "tidy: the findings above"; exit 1; fi
 
+# The suite built with gcov's line counts and run, then the line coverage of
+# src/ (the Unix build's sources), folder by folder and in all; it fails
+# when the total is below COVERAGE_GOAL per cent.
+COVERAGE_GOAL ?= 95
+coverage:
+	$(PREREQUISITES) coverage
+	cmake -S . -B $(COVERAGE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKZR_COVERAGE=ON $(CMAKE_FLAGS)
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
+	find $(COVERAGE_BUILD) -name '*.gcda' -delete
+	ctest --test-dir $(COVERAGE_BUILD) --output-on-failure -j $(JOBS)
+	tools/coverage_table.sh $(COVERAGE_BUILD) $(COVERAGE_GOAL) $(JOBS)
+
 # The benchmarks, optimised, printed as one table (see BENCHMARKS.md).
 bench:
 	$(PREREQUISITES) bench

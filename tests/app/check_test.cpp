@@ -5,6 +5,10 @@
 
 #include "script_fixture.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -188,19 +192,43 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 #ifndef _WIN32
-// A directory that is there but cannot be looked into is unreadable, with
-// the host's reason, not missing (a loop of links, as the tests may run
-// as root, whom no mode keeps out).
-TEST_F(CheckTest, ADirectoryThatCannotBeLookedIntoIsUnreadable) {
-    fs::remove_all(node.file("mwork"));
-    fs::create_symlink("mwork", node.file("mwork"));
-    const Check check = check_node();
-    EXPECT_FALSE(check.users_readable);
-    const std::string n = node.path();
-    for (const std::string& line :
-         {"mwork: unreadable: " + n + "/mwork: Too many levels of symbolic links",
-          "users.dat: unreadable: " + n + "/mwork/users.dat: Too many levels of symbolic links"})
-        EXPECT_NE(check.text.find(line + "\n"), std::string::npos) << "no line: " << line << "\nin:\n" << check.text;
+// What only a POSIX host makes in a test: a directory that is there but
+// cannot be looked into (a loop of links, as the tests may run as root,
+// whom no mode keeps out) is unreadable, with the host's reason; a FIFO or
+// a device at a file's name is no regular file, and read as missing.
+TEST_F(CheckTest, WhatStandsWhereAFileShouldBe) {
+    const struct {
+        const char* name;
+        std::function<void(const NodeDir&)> setup;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"mwork a loop of links",
+         [](const NodeDir& n) {
+             fs::remove_all(n.file("mwork"));
+             fs::create_symlink("mwork", n.file("mwork"));
+         },
+         {"mwork: unreadable: @/mwork: Too many levels of symbolic links",
+          "users.dat: unreadable: @/mwork/users.dat: Too many levels of symbolic links"}},
+        {"users.dat a FIFO",
+         [](const NodeDir& n) { ::mkfifo(n.file("mwork/users.dat").c_str(), 0600); },
+         {"users.dat: not a regular file: @/mwork/users.dat is a FIFO, read as missing"}},
+        {"users.dat a device",
+         [](const NodeDir& n) { fs::create_symlink("/dev/null", n.file("mwork/users.dat")); },
+         {"users.dat: not a regular file: @/mwork/users.dat is a device, read as missing"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(node.path());
+        fs::create_directories(node.file("mwork"));
+        c.setup(node);
+        const Check check = check_node();
+        EXPECT_FALSE(check.users_readable);
+        for (std::string line : c.lines) {
+            for (std::size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, node.path());
+            EXPECT_NE(check.text.find(line + "\n"), std::string::npos) << "no line: " << line << "\nin:\n"
+                                                                       << check.text;
+        }
+    }
 }
 #endif
 

@@ -97,6 +97,7 @@ const DecodeCase decode_cases[] = {
     {"dcs", {"\x1bP+q544e\x1b\\z"}, {'z'}},
     {"apc_pm_sos", {"\x1b_x\x07\x1b^x\x07\x1bXx\x07q"}, {'q'}},
     {"c1_csi_as_utf8", {"\xc2\23331mx"}, {'x'}},
+    {"c1_ss3_and_strings_as_utf8", {"\xc2\x8fP\xc2\x90q\x07\xc2\x9d" "0;t\x07y"}, {f1, 'y'}},
     // Escape alone, then a key within the delay (or Alt and the key: the
     // same bytes), twice, and before a sequence.
     {"lone_escape", {"\x1b"}, {key::escape}},
