@@ -193,6 +193,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedReplaceTest,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
 
+// A name so long that no temporary name beside it fits the file system's
+// limit: the named way cannot make a new file, so the old one is written
+// over in place and cut where the new bytes end.
+TEST(ReplaceFile, WithNoRoomForATemporaryNameTheOldFileIsRewrittenInPlace) {
+    writer::NodeDir dir;
+    const std::string file = dir.file(std::string(250, 'r'));
+    writer::write_file(file, bytes_of("the old report, longer\r\n"));
+    ::chmod(file.c_str(), 0640);
+    EXPECT_EQ(replace_file_through(
+                  file, [](int fd) { return write_all(fd, "new\r\n"); }, false),
+              0);
+    EXPECT_EQ(contents(file), "new\r\n");
+    EXPECT_EQ(mode_of(file), 0640u);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"mwork", std::string(250, 'r')}));
+}
+
 // Where the host does not name the process's descriptors, the unnamed file
 // could be written but never named: the named one is taken from the start.
 TEST(ReplaceFile, WithoutTheDescriptorDirectoryTheNamedFileIsTaken) {
