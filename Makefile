@@ -12,13 +12,18 @@ INSTALL_BUILD ?= build-install
 WINDOWS_BUILD ?= build-windows
 DIST_BUILD  ?= build-dist
 DIST_WINDOWS_BUILD ?= build-dist-windows
+TIDY_BUILD  ?= build-tidy
+COVERAGE_BUILD ?= build-coverage
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?= -DKZR_WERROR=ON
-PREREQUISITES := tools/prerequisites.sh
+# Its messages name the make command to run again.
+PREREQUISITES := tools/prerequisites.sh --again '$(strip make $(MAKECMDGOALS))'
 CLANG_FORMAT ?= clang-format
+CLANG_TIDY  ?= clang-tidy
 
-.PHONY: all build run test test-fast test-asan test-clang test-release format-check bench install clean fuzz windows test-windows dist
+.PHONY: all build run test test-fast test-asan test-clang test-release format-check tidy coverage bench install clean fuzz \
+	windows test-windows dist
 
 all: build
 
@@ -69,6 +74,31 @@ format-check:
 	$(PREREQUISITES) format
 	git ls-files 'src/*' 'tests/*' 'bench/*' 'tools/*' | grep -E '\.(cpp|h)$$' | \
 	  xargs $(CLANG_FORMAT) --dry-run --Werror
+
+# clang-tidy with the checks of .clang-tidy over every source of src/ that
+# the Unix build compiles (its compile database names them; the build is
+# configured, not built), and the headers of src/ they include. Prints the
+# findings, or that there are none; any finding fails.
+tidy:
+	$(PREREQUISITES) tidy
+	cmake -S . -B $(TIDY_BUILD) -DKZR_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@sed -n 's|^ *"file": "\($(CURDIR)/src/.*\)",*$$|\1|p' $(TIDY_BUILD)/compile_commands.json | sort -u | \
+	  xargs -P $(JOBS) -n 4 $(CLANG_TIDY) -p $(TIDY_BUILD) --quiet >$(TIDY_BUILD)/findings 2>$(TIDY_BUILD)/log; \
+	  status=$$?; cat $(TIDY_BUILD)/findings; grep -v ' generated\.$$' $(TIDY_BUILD)/log; \
+	  if [ $$status -eq 0 ]; then echo "tidy: no findings in $$(grep -c '"file": "$(CURDIR)/src/' $(TIDY_BUILD)/compile_commands.json) sources"; \
+	  else echo "tidy: the findings above"; exit 1; fi
+
+# The suite built with gcov's line counts and run, then the line coverage of
+# src/ (the Unix build's sources), folder by folder and in all; it fails
+# when the total is below COVERAGE_GOAL per cent.
+COVERAGE_GOAL ?= 95
+coverage:
+	$(PREREQUISITES) coverage
+	cmake -S . -B $(COVERAGE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKZR_COVERAGE=ON $(CMAKE_FLAGS)
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
+	find $(COVERAGE_BUILD) -name '*.gcda' -delete
+	ctest --test-dir $(COVERAGE_BUILD) --output-on-failure -j $(JOBS)
+	tools/coverage_table.sh $(COVERAGE_BUILD) $(COVERAGE_GOAL) $(JOBS)
 
 # The benchmarks, optimised, printed as one table (see BENCHMARKS.md).
 bench:
@@ -122,4 +152,4 @@ dist:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(CLANG_BUILD) $(RELEASE_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(INSTALL_BUILD) $(WINDOWS_BUILD) \
-	  $(DIST_BUILD) $(DIST_WINDOWS_BUILD) dist
+	  $(DIST_BUILD) $(DIST_WINDOWS_BUILD) dist $(TIDY_BUILD) $(COVERAGE_BUILD)

@@ -123,16 +123,6 @@ Bytes access_file(const std::vector<int>& flags, int record_size) {
     return file;
 }
 
-// The folder the tests' scratch directories go in: the host's own on
-// Windows, /tmp here, where the tests' guardian looks for them.
-std::filesystem::path temporary_folder() {
-#ifdef _WIN32
-    return std::filesystem::temp_directory_path();
-#else
-    return "/tmp";
-#endif
-}
-
 long process_id() {
 #ifdef _WIN32
     return static_cast<long>(::_getpid());
@@ -172,11 +162,17 @@ Bytes read_file(const std::string& host_path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string temporary_folder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return error ? std::string("/tmp") : folder.string();
+}
+
 NodeDir::NodeDir() {
     // A name of its own in the host's temporary folder, made only when no
     // one else has it. The process id in the name lets the tests' guardian
     // sweep the directories of a test that died.
-    const std::filesystem::path temporary = temporary_folder();
+    const std::filesystem::path temporary(temporary_folder());
     const std::string prefix = "kzr-node-" + std::to_string(process_id()) + "-";
     std::random_device random;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {

@@ -98,6 +98,11 @@ Bytes read_file(const std::string& host_path);
 // there instead (\ on Windows), as the program names host paths.
 std::string with_host_separators(std::string path);
 
+// The folder the tests' scratch files go in, where their guardian sweeps:
+// the host's temporary folder (TMPDIR when it names one on POSIX, else
+// /tmp).
+std::string temporary_folder();
+
 class NodeDir {
 public:
     NodeDir();

@@ -35,6 +35,10 @@ const char* kind_of(platform::FileKind kind) {
     }
 }
 
+// No such entry, or one on the way to it is no directory: either way
+// nothing stands at the path.
+bool absent(int error) { return error == ENOENT || error == ENOTDIR; }
+
 // What the loaders would meet at the path: the platform's open for reading
 // decides, as it decides for them.
 FileState examine(std::string_view dos_path) {
@@ -46,7 +50,7 @@ FileState examine(std::string_view dos_path) {
         state.found = Found::readable;
         state.size = file.size;
     } else if (file.kind == platform::FileKind::missing) {
-        state.found = file.error == ENOENT || file.error == ENOTDIR ? Found::missing : Found::unreadable;
+        state.found = absent(file.error) ? Found::missing : Found::unreadable;
         state.why = platform::error_text(file.error);
     } else if (file.kind != platform::FileKind::regular) {
         state.found = Found::not_regular;
@@ -107,7 +111,7 @@ void add_directory(std::string& out, std::string_view label, std::string_view do
     const platform::FileInfo info = platform::file_info(path);
     std::string line = std::string(label) + ": ";
     if (info.kind == platform::FileKind::missing)
-        line += info.error == ENOENT ? missing(path) : "unreadable: " + path + ": " + platform::error_text(info.error);
+        line += absent(info.error) ? missing(path) : "unreadable: " + path + ": " + platform::error_text(info.error);
     else if (info.kind != platform::FileKind::directory)
         line += "not a directory: " + path;
     else
@@ -126,7 +130,7 @@ bool add_read(std::string& out, std::string_view name, const bbs::FileRead& read
 // A data file and what its loader made of it (the loader has run).
 FileState add_data_file(std::string& out, const bbs::DataFile& file, bool& read_whole) {
     const bbs::RecordTable& table = file.table;
-    const FileState state = examine(file.path);
+    FileState state = examine(file.path);
     add(out, where(file.name, state));
     if (state.found == Found::readable) {
         add(out, "  " + records(state.size, table.block_size, table.slot_count));

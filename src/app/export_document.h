@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t capacity = 64 * 1024;
+    static constexpr std::size_t capacity = std::size_t{64} * 1024;
 
     void flush() {
         if (error_ == 0 && !buffer_.empty()) error_ = sink_(buffer_);

@@ -225,25 +225,28 @@ int KeyDecoder::ground(unsigned char byte) {
     return 0;
 }
 
+int KeyDecoder::after_escape(unsigned char byte) {
+    if (byte == '[' || byte == 'O') {
+        start(State::control, byte);
+        return 0;
+    }
+    if (byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X') {
+        state_ = State::string;
+        return 0;
+    }
+    if (byte == 0x1B) return key::escape;  // the first was a key; the second waits
+    // A key pressed after Escape within the escape delay is that key:
+    // the Escape alone is nothing, and no sequence begins this way.
+    // (Alt and a key send the same bytes, and are the key alone.)
+    state_ = State::ground;
+    return ground(byte);
+}
+
 int KeyDecoder::feed(unsigned char byte) {
     switch (state_) {
     case State::ground: return ground(byte);
 
-    case State::escape:
-        if (byte == '[' || byte == 'O') {
-            start(State::control, byte);
-            return 0;
-        }
-        if (byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X') {
-            state_ = State::string;
-            return 0;
-        }
-        if (byte == 0x1B) return key::escape;  // the first was a key; the second waits
-        // A key pressed after Escape within the escape delay is that key:
-        // the Escape alone is nothing, and no sequence begins this way.
-        // (Alt and a key send the same bytes, and are the key alone.)
-        state_ = State::ground;
-        return ground(byte);
+    case State::escape: return after_escape(byte);
 
     case State::control:
     case State::control_bracket:
@@ -283,7 +286,7 @@ int KeyDecoder::feed(unsigned char byte) {
         }
         // ESC ends the string and begins whatever follows it.
         state_ = State::escape;
-        return feed(byte);
+        return after_escape(byte);
 
     case State::utf8:
         if ((byte & 0xC0) != 0x80) {

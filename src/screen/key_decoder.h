@@ -47,6 +47,8 @@ private:
     enum class State { ground, escape, control, control_bracket, string, string_escape, utf8 };
 
     int ground(unsigned char byte);
+    // The byte after an Escape, the key's own or one that ends a string.
+    int after_escape(unsigned char byte);
     int character(std::uint32_t ch);
     int finish_sequence();
     void start(State state, unsigned char introducer);

@@ -125,6 +125,8 @@ void append_restore(const char* name) {
     if (s == nullptr) return;
     const std::string bytes = backend::put_string(s);
     if (restore_length + bytes.size() > sizeof restore_string) return;
+    // Bytes counted by restore_length, written with write(): no C string.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(restore_string + restore_length, bytes.data(), bytes.size());
     restore_length += bytes.size();
 }
@@ -204,7 +206,8 @@ namespace backend {
 
 const char* capability(const char* name) {
     const char* s = tigetstr(const_cast<char*>(name));
-    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+    // terminfo's own mark of a capability that is not a string.
+    return s == reinterpret_cast<char*>(-1) ? nullptr : s;  // NOLINT(performance-no-int-to-ptr)
 }
 
 void let_quit_signals_in(bool let_in) {

@@ -27,7 +27,10 @@ struct Window {
     int text_left() const { return def.x1 + (def.frame_on ? 1 : 0); }
     int text_top() const { return def.y1 + (def.frame_on ? 1 : 0); }
     Cell blank() const { return Cell{' ', make_attr(fore, back)}; }
-    Cell& cell(int column, int row) { return cells[static_cast<std::size_t>((row - 1) * width + (column - 1))]; }
+    Cell& cell(int column, int row) {
+        return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width) +
+                     static_cast<std::size_t>(column - 1)];
+    }
 };
 
 // Text area size from the corners; a degenerate rectangle gives no cells.
@@ -221,6 +224,8 @@ void win_printf(const char* format, ...) {
     va_start(args, format);
     va_list again;
     va_copy(again, args);
+    // Started above: clang 14's analyser loses the start past va_copy.
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
     const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
     if (length > 0) {

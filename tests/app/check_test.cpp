@@ -5,6 +5,10 @@
 
 #include "script_fixture.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -92,7 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                       fs::remove_all(n.path());
                       writer::write_file(n.path(), writer::filled(3));
                   },
-                  false, {"node directory: not a directory: @", "The user list is empty: users.dat cannot be read."}},
+                  false,
+                  {"node directory: not a directory: @", "mwork: missing (no @/mwork in any case of its letters)",
+                   "users.dat: missing (no @/mwork/users.dat in any case of its letters)",
+                   "sysdat1.dat: missing (no @/sysdat1.dat in any case of its letters)",
+                   "The user list is empty: users.dat cannot be read."}},
         CheckCase{"NoMwork", [](const NodeDir& n) { fs::remove_all(n.file("mwork")); }, false,
                   {"mwork: missing (no @/mwork in any case of its letters)",
                    "users.dat: missing (no @/mwork/users.dat in any case of its letters)"}},
@@ -115,6 +123,19 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const NodeDir& n) { n.write_users(std::vector<writer::UserFields>(bbs::user_slots + 1)); }, true,
                   {"  512256 bytes: 2001 whole records of 256 bytes; 1 record left out past the table's limit of 2000",
                    "  loaded: 2000 records", "The user list shows 2000 users."}},
+        CheckCase{"UsersAtTheLimit",
+                  [](const NodeDir& n) { n.write_users(std::vector<writer::UserFields>(bbs::user_slots)); }, true,
+                  {"  512000 bytes: 2000 whole records of 256 bytes", "  loaded: 2000 records"}},
+        CheckCase{"UsersAtTheLimitAndAPartialRecord",
+                  [](const NodeDir& n) {
+                      writer::Bytes file = writer::users_file(std::vector<writer::UserFields>(bbs::user_slots));
+                      file.resize(file.size() + 10);
+                      n.write("mwork/users.dat", file);
+                  },
+                  true,
+                  {"  512010 bytes: 2000 whole records of 256 bytes and a partial last record of 10 bytes; 1 record "
+                   "left out past the table's limit of 2000",
+                   "  loaded: 2000 records"}},
         CheckCase{"OneUser", [](const NodeDir& n) { n.write_users(std::vector<writer::UserFields>(1)); }, true,
                   {"  256 bytes: 1 whole record of 256 bytes", "  loaded: 1 record", "The user list shows 1 user."}},
         CheckCase{"NoMconfDat", users, true,
@@ -169,6 +190,47 @@ INSTANTIATE_TEST_SUITE_P(
                   true, {"  300 bytes, of which the first 256 were read", "  sysop level: -1", "  new-user level: 20"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
+
+#ifndef _WIN32
+// What only a POSIX host makes in a test: a directory that is there but
+// cannot be looked into (a loop of links, as the tests may run as root,
+// whom no mode keeps out) is unreadable, with the host's reason; a FIFO or
+// a device at a file's name is no regular file, and read as missing.
+TEST_F(CheckTest, WhatStandsWhereAFileShouldBe) {
+    const struct {
+        const char* name;
+        std::function<void(const NodeDir&)> setup;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"mwork a loop of links",
+         [](const NodeDir& n) {
+             fs::remove_all(n.file("mwork"));
+             fs::create_symlink("mwork", n.file("mwork"));
+         },
+         {"mwork: unreadable: @/mwork: Too many levels of symbolic links",
+          "users.dat: unreadable: @/mwork/users.dat: Too many levels of symbolic links"}},
+        {"users.dat a FIFO",
+         [](const NodeDir& n) { ::mkfifo(n.file("mwork/users.dat").c_str(), 0600); },
+         {"users.dat: not a regular file: @/mwork/users.dat is a FIFO, read as missing"}},
+        {"users.dat a device",
+         [](const NodeDir& n) { fs::create_symlink("/dev/null", n.file("mwork/users.dat")); },
+         {"users.dat: not a regular file: @/mwork/users.dat is a device, read as missing"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(node.path());
+        fs::create_directories(node.file("mwork"));
+        c.setup(node);
+        const Check check = check_node();
+        EXPECT_FALSE(check.users_readable);
+        for (std::string line : c.lines) {
+            for (std::size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, node.path());
+            EXPECT_NE(check.text.find(line + "\n"), std::string::npos) << "no line: " << line << "\nin:\n"
+                                                                       << check.text;
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace kzr::app::test

@@ -3,6 +3,7 @@
 // flagged users, the limits of the tables, and nothing of a password.
 
 #include "app/export.h"
+#include "app/export_document.h"
 
 #include "script_fixture.h"
 #include "bbs/cp437.h"
@@ -349,6 +350,31 @@ TEST_F(ExportTest, FilesAreFoundWhateverTheirCase) {
     const json document = users_json();
     ASSERT_EQ(document.size(), 4u);
     EXPECT_EQ(document[1]["conferences"], json({1}));
+}
+
+// Every character JSON wants escaped, and only those: a text that reached
+// the writer with control characters in it would still make a document the
+// library reads back as it was.
+TEST(JsonText, EscapesWhatJsonAsks) {
+    // clang-format off
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"plain é", "\"plain é\""},
+        {"\"\\", "\"\\\"\\\\\""},
+        {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+        {std::string("\0\x01\x1f ", 4), "\"\\u0000\\u0001\\u001f \""},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        std::string text;
+        document::Stream out = document::stream_into(text);
+        document::json_text(out, c.text);
+        EXPECT_EQ(out.finish(), 0);
+        EXPECT_EQ(text, c.written);
+        EXPECT_EQ(json::parse(text).get<std::string>(), c.text);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "e2e/pty_run.h"
 
+#include "bbs_writer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -116,7 +118,7 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, Options options) : options_
 void PtyRun::start_tracer() {
     int status = 0;
     waitpid(pid_, &status, WUNTRACED);
-    std::string name = "/tmp/kzr-trace-" + std::to_string(getpid()) + "-XXXXXX";
+    std::string name = writer::temporary_folder() + "/kzr-trace-" + std::to_string(getpid()) + "-XXXXXX";
     const int fd = mkstemp(name.data());
     if (fd >= 0) {
         close(fd);

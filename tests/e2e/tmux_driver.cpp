@@ -1,5 +1,7 @@
 #include "e2e/tmux_driver.h"
 
+#include "bbs_writer.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -204,24 +206,43 @@ std::vector<StyledRow> parse_styled(const std::string& text) {
     return rows;
 }
 
-// Where this process's sessions keep their directories.
-std::string session_dir_prefix() { return "/tmp/kzr-e2e-" + std::to_string(getpid()) + "-"; }
+// Where this process's sessions keep their directories: in the suite's
+// temporary folder where the tmux socket's path in there stays within its
+// length limit (about 100 bytes; "/kzr-e2e-PID-XXXXXX/tmux-UID/kzr" takes
+// at most 43), else in /tmp.
+std::string session_folder() {
+    const std::string folder = writer::temporary_folder();
+    return folder.size() <= 56 ? folder : "/tmp";
+}
+
+std::string session_dir_prefix() { return session_folder() + "/kzr-e2e-" + std::to_string(getpid()) + "-"; }
+
+// The text as one word of the shell, whatever it holds.
+std::string shell_word(const std::string& text) {
+    std::string word = "'";
+    for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
 
 // Starts, once, a shell that waits for the end of a pipe whose only writer
 // is this process: when this process ends, however it ends (a crash, a
 // time-out's kill), the shell ends every tmux server still running for
 // this process's sessions and removes every temporary directory or file
-// of this process (/tmp/kzr-WHAT-PID-XXXXXX: the sessions', the node
-// directories', the tour's, the fuzz replay's, the write traces). It runs
+// of this process (kzr-WHAT-PID-XXXXXX in the suite's temporary folder
+// and the sessions' folder: the sessions', the node directories', the
+// tour's, the fuzz replay's, the write traces). It runs
 // in a session of its own, so that a kill of the test's process group
 // leaves it to do that.
 bool start_guardian() {
     static const bool started = [] {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return false;
-        std::string script = "read _; for dir in /tmp/kzr-*-" + std::to_string(getpid()) +
-                             "-*; do [ -e \"$dir\" ] || continue; [ -e \"$dir\"/tmux-* ] && "
-                             "TMUX_TMPDIR=\"$dir\" tmux -L kzr kill-server; rm -rf \"$dir\"; done";
+        const std::string mine = "/kzr-*-" + std::to_string(getpid()) + "-*";
+        std::string script = "read _; for dir in " + shell_word(writer::temporary_folder()) + mine;
+        if (session_folder() != writer::temporary_folder()) script += " " + shell_word(session_folder()) + mine;
+        script +=
+            "; do [ -e \"$dir\" ] || continue; [ -e \"$dir\"/tmux-* ] && "
+            "TMUX_TMPDIR=\"$dir\" tmux -L kzr kill-server; rm -rf \"$dir\"; done";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -281,8 +302,6 @@ TmuxSession::TmuxSession() : TmuxSession(Options{}) {}
 
 TmuxSession::TmuxSession(Options options) : options_(std::move(options)) {
     if (!start_guardian()) throw std::runtime_error("cannot start the guardian of the tmux sessions");
-    // Short and under /tmp whatever TMPDIR says: the socket's path, in
-    // here, has a small length limit.
     std::string name = session_dir_prefix() + "XXXXXX";
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     dir_ = name;

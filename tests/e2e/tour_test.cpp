@@ -81,7 +81,7 @@ protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
         // Named as the guardian of the tmux sessions sweeps.
-        std::string name = "/tmp/kzr-tour-" + std::to_string(::getpid()) + "-XXXXXX";
+        std::string name = writer::temporary_folder() + "/kzr-tour-" + std::to_string(::getpid()) + "-XXXXXX";
         ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir = name;
         node = dir / "node";

@@ -2,7 +2,9 @@
 # and the folders beneath it; users and areas never include each other and
 # nothing includes app. The host's file headers are included only by the
 # platform folder and by the curses backend: the files that include curses
-# and the backend's own header. Run as
+# and the backend's own header. The Windows host's headers are included
+# only by platform/windows and by the console backend (screen/console.cpp).
+# Run as
 #   cmake -DSOURCE_DIR=<dir holding the layer folders> -P check_includes.cmake
 # and it fails, naming every file and include, on the first break of it.
 
@@ -20,6 +22,8 @@ set(allowed_areas  areas frame screen bbs platform)
 set(allowed_app    app users areas frame screen bbs platform)
 set(layers platform bbs screen frame users areas app)
 set(host_file_headers "unistd\\.h|fcntl\\.h|sys/stat\\.h|sys/types\\.h|dirent\\.h|signal\\.h|csignal")
+# Matched whatever the case of their letters, as Windows finds them.
+set(windows_headers "windows|winbase|wincon|winnt|winuser|winerror|fileapi|handleapi|processenv|consoleapi|shellapi|shlwapi|io|conio|direct|process|share")
 
 set(broken "")
 foreach(layer IN LISTS layers)
@@ -47,6 +51,17 @@ foreach(layer IN LISTS layers)
           list(APPEND broken "${name}: ${line} (host file headers belong to platform)")
         endforeach()
       endif()
+    endif()
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+    if(NOT name MATCHES "^platform/windows/" AND NOT name STREQUAL "screen/console.cpp")
+      file(STRINGS "${source}" all_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+      foreach(line IN LISTS all_includes)
+        string(TOLOWER "${line}" lower)
+        if(lower MATCHES "^[ \t]*#[ \t]*include[ \t]*<(${windows_headers})\\.h>")
+          string(STRIP "${line}" line)
+          list(APPEND broken "${name}: ${line} (Windows host headers belong to platform/windows and the console backend)")
+        endif()
+      endforeach()
     endif()
   endforeach()
 endforeach()

@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kzr::platform {
@@ -106,6 +108,20 @@ TEST_P(ReplaceTest, AFailedWriteLeavesTheOldFileAlone) {
               EIO);
     EXPECT_EQ(contents(old_file), "old report\r\n");
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
+}
+
+// A name of the temporary file's form that someone else already holds is
+// neither written into nor taken over: its file, linked from elsewhere
+// too, keeps what it held.
+TEST_P(ReplaceTest, ATemporaryNameAlreadyTakenIsLeftAlone) {
+    const std::string taken = dir.file(".KZR_USR.DAT." + std::to_string(::getpid()) + ".0");
+    const std::string other = dir.file("other");
+    writer::write_file(other, bytes_of("someone else's bytes"));
+    ASSERT_EQ(::link(other.c_str(), taken.c_str()), 0);
+    EXPECT_EQ(replace([](int fd) { return write_all(fd, "new report\r\n"); }), 0);
+    EXPECT_EQ(contents(old_file), "new report\r\n");
+    EXPECT_EQ(contents(other), "someone else's bytes");
+    EXPECT_EQ(contents(taken), "someone else's bytes");
 }
 
 // A FIFO or a link in the file's place is replaced as a file is, never
@@ -209,6 +225,44 @@ TEST(ReplaceFile, TheNextReplacementRemovesWhatAKilledOneLeft) {
                                                              ".OTHER.DAT.99999999.0", "KZR_USR.DAT", "mwork"}));
 }
 
+// A name so long that no temporary name beside it fits the file system's
+// limit: the named way cannot make a new file, so the old one is written
+// over in place and cut where the new bytes end.
+TEST(ReplaceFile, WithNoRoomForATemporaryNameTheOldFileIsRewrittenInPlace) {
+    writer::NodeDir dir;
+    const std::string file = dir.file(std::string(250, 'r'));
+    writer::write_file(file, bytes_of("the old report, longer\r\n"));
+    ::chmod(file.c_str(), 0640);
+    EXPECT_EQ(replace_file_through(
+                  file, [](int fd) { return write_all(fd, "new\r\n"); }, false),
+              0);
+    EXPECT_EQ(contents(file), "new\r\n");
+    EXPECT_EQ(mode_of(file), 0640u);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"mwork", std::string(250, 'r')}));
+}
+
+// Where the host does not name the process's descriptors, the unnamed file
+// could be written but never named: the named one is taken from the start.
+TEST(ReplaceFile, WithoutTheDescriptorDirectoryTheNamedFileIsTaken) {
+    struct Pointed {
+        const char* before = descriptor_directory;
+        Pointed() { descriptor_directory = "/nonexistent/kzr/fd/"; }
+        ~Pointed() { descriptor_directory = before; }
+    } pointed;
+    writer::NodeDir dir;
+    const std::string file = dir.file("KZR_USR.DAT");
+    std::vector<std::string> seen;
+    EXPECT_EQ(replace_file(file,
+                           [&](int fd) {
+                               seen = entries(dir.path());
+                               return write_all(fd, "report");
+                           }),
+              0);
+    EXPECT_EQ(seen, (std::vector<std::string>{".KZR_USR.DAT." + std::to_string(::getpid()) + ".0", "mwork"}));
+    EXPECT_EQ(contents(file), "report");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
+}
+
 // A signal that comes after the replacement ends as it would have without
 // it: the handlers are the ones from before.
 TEST(ReplaceFile, TheSignalHandlersAreGivenBack) {
@@ -240,6 +294,22 @@ TEST(WriteOutputFile, ADeviceIsWrittenAsItStandsAndAFifoWithoutReaderIsNotWaited
     EXPECT_EQ(::read(reader, got, sizeof got), 6);
     EXPECT_STREQ(got, "report");
     ::close(reader);
+    // More than the pipe holds, to a reader that comes late: the writer
+    // waits for it instead of failing when the pipe is full.
+    const int late_reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(late_reader, 0);
+    const std::string big(1 << 20, 'r');
+    std::size_t got_bytes = 0;
+    std::thread reading([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::fcntl(late_reader, F_SETFL, ::fcntl(late_reader, F_GETFL) & ~O_NONBLOCK);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(late_reader, buffer, sizeof buffer)) > 0;) got_bytes += static_cast<std::size_t>(n);
+    });
+    EXPECT_EQ(write_output_file(fifo, [&](int fd) { return write_all(fd, big); }), 0);
+    reading.join();
+    ::close(late_reader);
+    EXPECT_EQ(got_bytes, big.size());
     const std::string plain = dir.file("plain.txt");
     EXPECT_EQ(write_output_file(plain, [](int fd) { return write_all(fd, "report"); }), 0);
     EXPECT_EQ(contents(plain), "report");

@@ -97,6 +97,7 @@ const DecodeCase decode_cases[] = {
     {"dcs", {"\x1bP+q544e\x1b\\z"}, {'z'}},
     {"apc_pm_sos", {"\x1b_x\x07\x1b^x\x07\x1bXx\x07q"}, {'q'}},
     {"c1_csi_as_utf8", {"\xc2\23331mx"}, {'x'}},
+    {"c1_ss3_and_strings_as_utf8", {"\xc2\x8fP\xc2\x90q\x07\xc2\x9d" "0;t\x07y"}, {f1, 'y'}},
     // Escape alone, then a key within the delay (or Alt and the key: the
     // same bytes), twice, and before a sequence.
     {"lone_escape", {"\x1b"}, {key::escape}},
@@ -110,6 +111,15 @@ const DecodeCase decode_cases[] = {
     {"escape_then_arrow", {"\x1b\x1b[A"}, {key::escape, up}},
     {"escape_inside_sequence", {"\x1b[1\x1b[B"}, {down}},
     {"control_byte_ends_sequence", {"\x1b[1\rx"}, {key::enter, 'x'}},
+    // DEL and a byte past ASCII are no part of a sequence either: the
+    // sequence is dropped and they type, and the letter after them too.
+    {"delete_ends_sequence", {"\x1b[1\x7f" "A"}, {127, 'A'}},
+    {"utf8_letter_ends_sequence", {"\x1b[1\xc3\xa9" "A"}, {0x82, 'A'}},
+    // The Escape that ends a string begins the key after it, unless it is
+    // the string terminator's.
+    {"osc_ended_by_arrow", {"\x1b]0;title\x1b[A"}, {up}},
+    {"dcs_ended_by_function_key", {"\x1bP+q544e\x1bOP"}, {f1}},
+    {"osc_ended_by_escape_and_letter", {"\x1b]0;x\x1bv"}, {'v'}},
     // Split by a pause longer than the escape delay: the part before it is
     // dropped (or is Escape), what follows types.
     {"arrow_split_after_escape", {"\x1b", "[A"}, {key::escape, '[', 'A'}},
@@ -122,7 +132,10 @@ const DecodeCase decode_cases[] = {
     {"utf8_code_page_letters", {"\xc3\xa9\xc3\xbc\xe2\x96\x91"}, {0x82, 0x81, 0xB0}},
     {"utf8_outside_code_page", {"\xe4\xb8\x80z"}, {'z'}},
     {"utf8_broken", {"\xc3z\x80\xff\xed\xa0\x80y"}, {'z', 'y'}},
-    {"utf8_overlong", {"\xc0\xafq"}, {'q'}},
+    // Overlong forms of '/' and of a code page letter in two, three and
+    // four bytes: no character has them.
+    {"utf8_overlong", {"\xc0\xafq\xe0\x80\xafq\xf0\x80\x80\xafq\xe0\x83\xa9q\xc1\xbfq"}, {'q', 'q', 'q', 'q', 'q'}},
+    {"utf8_shortest_forms", {"\xc3\xa9\xe0\xa0\x80\xf0\x90\x80\x80q"}, {0x82, 'q'}},
 };
 // clang-format on
 
@@ -346,6 +359,8 @@ TEST(KeyDecoder, PendingWhileASequenceIsUnfinished) {
 
 TEST(KeyDecoder, WithoutUtf8EachByteIsACharacter) {
     EXPECT_EQ(decode({"\351\374a\2331Ab"}, KeyDecoder(false)), (std::vector<int>{0x82, 0x81, 'a', 'b'}));
+    // A byte past ASCII ends a sequence here as it does in UTF-8.
+    EXPECT_EQ(decode({"\x1bO\351A\x1b[1\374A"}, KeyDecoder(false)), (std::vector<int>{0x82, 'A', 0x81, 'A'}));
 }
 
 TEST(KeyDecoder, KeyCodesTheProgramReads) {

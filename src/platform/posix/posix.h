@@ -12,6 +12,11 @@ namespace kzr::platform {
 // without unnamed files.
 int replace_file_through(const std::string& path, const FileWriter& write, bool unnamed_allowed);
 
+// Where the host names the process's open descriptors: the unnamed
+// temporary file is taken only where it can be named through there later.
+// Tests point it at a directory that does not exist.
+extern const char* descriptor_directory;
+
 // The kind of file a stat mode names.
 FileKind kind_of(mode_t mode);
 

@@ -26,6 +26,8 @@
 
 namespace kzr::platform {
 
+const char* descriptor_directory = "/proc/self/fd/";
+
 namespace {
 
 // ------------------------------------------------ the name signals remove
@@ -201,7 +203,7 @@ int open_unnamed(const std::string& directory) {
     if (fd < 0) return -1;
     // Naming it takes /proc where the process may not link a descriptor
     // itself: without /proc it would be written and then could not be named.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = descriptor_directory + std::to_string(fd);
     if (::access(self.c_str(), F_OK) != 0) {
         ::close(fd);
         return -1;
@@ -217,7 +219,7 @@ int open_unnamed(const std::string& directory) {
 int link_unnamed(int fd, const std::string& name) {
 #ifdef O_TMPFILE
     if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = descriptor_directory + std::to_string(fd);
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 #else
     (void)fd;
