@@ -110,10 +110,8 @@ private:
 // Every record of a data file, read as one version of it, as many as it
 // holds: the script modes stream what the screens' tables cut at their
 // limit.
-constexpr std::size_t data_read_size = 64 * 1024;
-
 bbs::Records every_record_of(const bbs::DataFile& file) {
-    return bbs::read_records(file.path, file.table.block_size, bbs::every_record, data_read_size);
+    return bbs::read_records(file.path, file.table.block_size, bbs::every_record, bbs::bulk_read_size);
 }
 
 // Everything an export stands on, read before a byte of it is written, so

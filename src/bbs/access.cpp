@@ -53,10 +53,6 @@ std::vector<int> flagged_by(long entries, long users, EntryAt entry_at) {
     return flagged;
 }
 
-// An export reads every area of the node: each file whole, not an entry a
-// read, gives the same entries for a fraction of the reads.
-constexpr std::size_t access_read_size = 64 * 1024;
-
 }  // namespace
 
 std::vector<int> flagged_users(const RecordTable& access, long users) {
@@ -68,7 +64,7 @@ std::vector<int> flagged_users(const Records& access, long users) {
 }
 
 Records read_access_file(const AccessFiles& files, int index, long users) {
-    return read_records(access_file_path(files, index), files.record_size, users, access_read_size);
+    return read_records(access_file_path(files, index), files.record_size, users, bulk_read_size);
 }
 
 }  // namespace kzr::bbs

@@ -101,6 +101,10 @@ constexpr long every_record = -1;
 // about a second, while the file's length or time of writing moves under
 // it or a second pass finds other bytes.
 class ByteSource;
+// What a reader of a whole file asks of one read (the script modes, and the
+// comparison of a second pass): the same records for a fraction of the
+// reads of one record a read.
+constexpr std::size_t bulk_read_size = std::size_t{64} * 1024;
 Records read_records(ByteSource& file, int record_size, long limit, std::size_t read_size = 0);
 Records read_records(std::string_view dos_path, int record_size, long limit, std::size_t read_size = 0);
 

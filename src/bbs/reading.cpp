@@ -26,7 +26,6 @@ namespace {
 // The waits before each further read: six reads within about a second.
 constexpr std::array<int, 5> retry_waits_ms = {25, 50, 100, 200, 400};
 constexpr int reads_in_all = static_cast<int>(retry_waits_ms.size()) + 1;
-constexpr std::size_t compare_chunk = 64 * 1024;
 
 long records_of(long long bytes, int record_size) { return static_cast<long>((bytes + record_size - 1) / record_size); }
 
@@ -57,7 +56,7 @@ int read_pass(ByteSource& file, std::vector<unsigned char>& out, std::size_t lim
 // Gives 0, or the errno of a read that failed, at where.
 int same_again(ByteSource& file, const std::vector<unsigned char>& first, bool& same, std::size_t& where) {
     same = false;
-    std::vector<unsigned char> chunk(std::min(compare_chunk, first.size()));
+    std::vector<unsigned char> chunk(std::min(bulk_read_size, first.size()));
     for (where = 0; where < first.size();) {
         const std::size_t want = std::min(chunk.size(), first.size() - where);
         const long long got = file.read_some(chunk.data(), want);
