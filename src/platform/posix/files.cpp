@@ -65,7 +65,8 @@ int close_file(int fd) {
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-int write_all(int fd, std::string_view bytes) {
+// A terminal here takes bytes: what they are is the terminal's to show.
+int write_all(int fd, std::string_view bytes, Text) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
