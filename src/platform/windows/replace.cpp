@@ -57,6 +57,28 @@ void forget_temporary(const std::wstring& made, bool remove) {
     temporary_held = false;
 }
 
+// Below every other handler, a console event ends the process as the
+// signal it stands for ends one on POSIX: with 128 and the signal's number.
+// The console's own default ends it with STATUS_CONTROL_C_EXIT, which wine
+// gives the shell as 0, a run that could not finish taken for success.
+UINT status_of(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: return 128 + 2;  // SIGINT
+    case CTRL_CLOSE_EVENT: return 128 + 1;  // SIGHUP
+    default: return 128 + 15;               // SIGTERM: logoff, shutdown
+    }
+}
+
+// Ended at once: ExitProcess would run the runtime's exit on this thread
+// while the writer's thread may hold the runtime's locks.
+BOOL WINAPI end_as_signalled(DWORD event) {
+    TerminateProcess(GetCurrentProcess(), status_of(event));
+    return TRUE;
+}
+
+const bool ended_as_signalled = SetConsoleCtrlHandler(end_as_signalled, TRUE) != 0;
+
 // Makes a new file beside the path, named after it and this process, and
 // gives its descriptor; -1 with errno set when none can be made.
 int make_temporary(const std::wstring& path, std::wstring& made) {
