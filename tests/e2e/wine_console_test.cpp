@@ -189,6 +189,31 @@ TEST_F(WineConsoleTest, CtrlCEndsWithStatus130AndGivesTheConsoleBack) {
     })) << screen_text();
 }
 
+// No screen shows a cursor: the main screen, a list, a user's details and
+// an area's pager, nor the list again once the pager is closed.
+TEST_F(WineConsoleTest, NoScreenShowsTheCursor) {
+    session.start_program("wine " + TmuxSession::quote(exe) + " " + TmuxSession::quote(dos_path(node.path())));
+    ASSERT_TRUE(session.wait_for_text("Thank you for using KZR.", 30000ms)) << screen_text();
+    session.settle();
+    EXPECT_EQ(session.display("#{cursor_flag}"), "0") << "the main screen";
+    const std::string users = std::to_string(fs::file_size(node.file("mwork/users.dat")) / 256);
+    press("u", " 1 / " + users + " ");
+    session.settle();
+    EXPECT_EQ(session.display("#{cursor_flag}"), "0") << "the user list";
+    press("v", "USER : ");
+    session.settle();
+    EXPECT_EQ(session.display("#{cursor_flag}"), "0") << "a user's details";
+    press("x", "(F)ind User");
+    press("x", "Thank you for using KZR.");
+    press("f", "1 / ");
+    session.send_key("v");
+    ASSERT_TRUE(session.wait_for_text("File Area : ")) << screen_text();
+    session.settle();
+    EXPECT_EQ(session.display("#{cursor_flag}"), "0") << "the pager";
+    session.send_key("C-c");
+    EXPECT_EQ(session.wait_for_exit(10000ms), 130) << screen_text();
+}
+
 // ------------------------------------------------------------ the script modes
 
 struct ScriptCase {
@@ -631,6 +656,45 @@ TEST_F(WineTest, CtrlCAtAnyPointOfAReportLeavesNoTemporaryFile) {
     EXPECT_GT(interrupted, 0) << "no run was interrupted";
     std::cout << interrupted << " of " << points << " runs interrupted, " << temporary_seen
               << " with the temporary file made\n";
+}
+
+// The console closed at a few points of the same report while it is
+// written (the window closed, its terminal gone): the program ends, and
+// leaves the old report or the whole new one, and no temporary file. Wine ends the program on a
+// hang-up without a console event: the temporary file is gone because it
+// is marked to go with its last handle until it is complete.
+TEST_F(WineTest, TheConsoleClosedDuringAReportLeavesNoTemporaryFile) {
+    const writer::NodeDir big;
+    big.write_users(std::vector<writer::UserFields>(2000));
+    big.write_system_data();
+    const std::string expected = unix_program({"--report", big.path(), "-o", "-"}).out;
+    const std::string target = big.file("report.txt");
+    const std::string last_report = "last night's report\r\n";
+    const std::vector<std::string> settled = {"mwork", "report.txt", "sysdat1.dat"};
+    for (int point = 0; point < 4; ++point) {
+        SCOPED_TRACE("point " + std::to_string(point));
+        writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
+        TmuxSession session{TmuxSession::Options{
+            .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+        session.start_program("wine " + TmuxSession::quote(exe) + " --report " +
+                              TmuxSession::quote(dos_path(big.path())) + " -o " + TmuxSession::quote(dos_path(target)));
+        const auto until = std::chrono::steady_clock::now() + 30000ms;
+        int program = 0;
+        while (std::chrono::steady_clock::now() < until && !session.exit_status()) {
+            if (program == 0) program = session.program_pid();
+            if (names_in(big.path()).size() > settled.size()) break;
+        }
+        const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(point * point * 100);
+        while (std::chrono::steady_clock::now() < at) {
+        }
+        session.kill_server();
+        if (program != 0) {
+            EXPECT_TRUE(wait_process_gone(program, 20000ms));
+        }
+        EXPECT_EQ(names_in(big.path()), settled);
+        const std::string now = text_of(writer::read_file(target));
+        EXPECT_TRUE(now == last_report || now == expected) << now.size() << " bytes";
+    }
 }
 
 }  // namespace

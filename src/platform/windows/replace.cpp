@@ -79,6 +79,12 @@ BOOL WINAPI end_as_signalled(DWORD event) {
 
 const bool ended_as_signalled = SetConsoleCtrlHandler(end_as_signalled, TRUE) != 0;
 
+bool delete_when_closed(HANDLE handle, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 // Makes a new file beside the path, named after it and this process, and
 // gives its descriptor; -1 with errno set when none can be made.
 int make_temporary(const std::wstring& path, std::wstring& made) {
@@ -93,10 +99,15 @@ int make_temporary(const std::wstring& path, std::wstring& made) {
         DWORD error = 0;
         {
             const Guarded guarded;
-            handle = CreateFileW(made.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+            handle = CreateFileW(made.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
             error = GetLastError();
             if (handle != INVALID_HANDLE_VALUE) {
+                // Gone with the last handle until it is complete, so that no
+                // end of the process leaves it, not even one no handler
+                // sees (wine's on a hang-up, a program killed); a file
+                // system that keeps no such mark leaves it to the handler.
+                delete_when_closed(handle, true);
                 std::memcpy(temporary_path, made.c_str(), (made.size() + 1) * sizeof(wchar_t));
                 temporary_held = true;
             }
@@ -204,7 +215,10 @@ int replace_file(const std::string& path, const FileWriter& write) {
         SetConsoleCtrlHandler(remove_temporary, FALSE);
         return rewrite_in_place(target, write, error);
     }
-    int error = write_and_close(fd, write);
+    int error = write(fd);
+    if (error == 0 && !FlushFileBuffers(handle_of(fd))) error = windows::last_errno();
+    if (error == 0 && !delete_when_closed(handle_of(fd), false)) error = windows::last_errno();
+    if (_close(fd) != 0 && error == 0) error = errno;
     if (error == 0) {
         const bool have_old = there != INVALID_FILE_ATTRIBUTES;
         const std::wstring name = have_old ? name_as_stored(target) : target;
