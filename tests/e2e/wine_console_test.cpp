@@ -449,7 +449,7 @@ TEST_F(WineConsoleTextTest, AReportSentToTheConsoleShowsItsCharacters) {
         console.start_program("wine " + TmuxSession::quote(exe) + " --report " +
                               TmuxSession::quote(dos_path(small.path())) + " -o " + output);
         EXPECT_EQ(console.wait_for_exit(30000ms), 0);
-        EXPECT_TRUE(console.wait_for_text("Name            : Karen M\u00fcller")) << console.settle().at(0);
+        EXPECT_TRUE(console.wait_for_text("Name            : Karen M\u00fcller")) << console.settle().at(7);
         EXPECT_TRUE(console.wait_for_text("Z\u00fcrich"));
         EXPECT_TRUE(console.wait_for_text(std::string("          ") + "\u2500\u2500\u2500\u2500"));
         EXPECT_EQ(names_in(small.path()), (std::vector<std::string>{"mwork", "sysdat1.dat"}));
