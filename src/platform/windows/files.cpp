@@ -150,7 +150,7 @@ int write_all(int fd, std::string_view bytes, Text text) {
             if (errno == EINTR) continue;
             return errno;
         }
-        // A console or pipe that takes nothing has gone.
+        // A pipe that takes nothing has gone.
         if (written == 0) return EPIPE;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
