@@ -139,6 +139,20 @@ TEST_F(WindowsFileTest, AReplacedFileKeepsItsAttributes) {
     EXPECT_EQ(names(), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
 }
 
+// A bare file name is one in the current folder, replaced as any other.
+TEST_F(WindowsFileTest, AFileNamedWithoutAFolderIsReplaced) {
+    const fs::path was = fs::current_path();
+    fs::current_path(node.path());
+    writer::write_file("report.txt", writer::bytes("old", 3));
+    const int first = replace_file("report.txt", [](int fd) { return write_all(fd, "new\r\n"); });
+    const int second = replace_file("report.txt", [](int fd) { return write_all(fd, "newer\r\n"); });
+    fs::current_path(was);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(contents(node.file("report.txt")), "newer\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"mwork", "report.txt"}));
+}
+
 TEST_F(WindowsFileTest, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
     const std::string path = node.file("KZR_USR.DAT");
     writer::write_file(path, writer::bytes("old", 3));

@@ -141,9 +141,23 @@ unsigned long may_replace(const std::wstring& name) {
     return windows::in_use(error) ? error : 0UL;
 }
 
+// The path from the root: a ReplaceFileW given a bare file name finds no
+// folder for it (wine's fails with ERROR_DIRECTORY).
+std::wstring full_path(const std::wstring& path) {
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    return full;
+}
+
 // Puts the written temporary file in the path's place, retried while
 // another program holds the old file; gives 0 or the Windows error.
-unsigned long put_in_place(const std::wstring& made, const std::wstring& name, bool have_old) {
+unsigned long put_in_place(const std::wstring& made_here, const std::wstring& name_here, bool have_old) {
+    const std::wstring made = full_path(made_here);
+    const std::wstring name = full_path(name_here);
     return windows::retry_while_in_use([&] {
         if (const unsigned long held = may_replace(name)) return held;
         const Guarded guarded;
