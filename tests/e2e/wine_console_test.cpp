@@ -561,6 +561,29 @@ TEST_F(WineHeldFileTest, AReportOntoAFileHeldLongerIsRefusedAndTheOldFileKept) {
     EXPECT_EQ(names_in(node.path()), (std::vector<std::string>{"mwork", "report.txt", "sysdat1.dat"}));
 }
 
+// The user list's k onto a report another program holds longer than the
+// wait: the list says why on its command line, and the old report stays.
+TEST_F(WineHeldFileTest, KOntoAReportHeldLongerSaysItIsInUse) {
+    const std::string target = node.file("KZR_USR.DAT");
+    writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
+    Holder holder(exe, target, 30000, "read-write");
+    ASSERT_TRUE(holder.holding());
+    TmuxSession session{TmuxSession::Options{
+        .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+    session.start_program("wine " + TmuxSession::quote(exe) + " " + TmuxSession::quote(dos_path(node.path())));
+    ASSERT_TRUE(session.wait_for_text("Thank you for using KZR.", 30000ms));
+    session.settle();
+    session.send_key("u");
+    ASSERT_TRUE(session.wait_for_text("(K)eep List"));
+    session.settle();
+    session.send_key("k");
+    EXPECT_TRUE(session.wait_for_text("Report not written: in use by another program", 20000ms));
+    EXPECT_EQ(text_of(writer::read_file(target)), last_report);
+    EXPECT_EQ(names_in(node.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork", "sysdat1.dat"}));
+    session.send_key("C-c");
+    EXPECT_EQ(session.wait_for_exit(10000ms), 130);
+}
+
 // users.dat opened by a node that shares nothing: held a while, it is read
 // once it is free, as if it had never been held; held longer, the script
 // modes write nothing, end with 1 and say why.
