@@ -114,10 +114,15 @@ int rewind_file(int fd);
 
 // ------------------------------------------------------------------ writing
 
+// What a text's bytes are, for a host whose console shows characters, not
+// bytes: there they are written as the characters they stand for; a file
+// or a pipe, and a terminal that takes bytes, gets them as they are.
+enum class Text { utf8, code_page_437 };
+
 // Writes all of the bytes, retrying interrupted and short writes: 0 when
 // every byte went out, else the errno of the write that failed (EPIPE when
 // the reader has gone away).
-int write_all(int fd, std::string_view bytes);
+int write_all(int fd, std::string_view bytes, Text text = Text::utf8);
 
 // The script modes end on a closed pipe through EPIPE from write_all, not
 // through a signal.

@@ -70,8 +70,7 @@ struct Output {
     SHORT cols = 0;  // the window's size
     SHORT rows = 0;
     bool too_small = false;
-    int key_repeats = 0;  // further presses of repeated_key still to give
-    int repeated_key = 0;
+    ConsoleKeyQueue keys;
 } console_screen;
 
 void give_back() {
@@ -111,6 +110,17 @@ CHAR_INFO cell_info(const Cell& cell) {
     return info;
 }
 
+// Shows or hides the buffer's cursor; false when the console refused. A
+// new buffer's cursor shows until it is told, and a size the console does
+// not take (it takes 1 to 100 per cent of the cell) makes it refuse.
+bool show_cursor(bool visible) {
+    CONSOLE_CURSOR_INFO cursor{};
+    if (!GetConsoleCursorInfo(console_life.output, &cursor) || cursor.dwSize < 1 || cursor.dwSize > 100)
+        cursor.dwSize = 25;
+    cursor.bVisible = visible ? TRUE : FALSE;
+    return SetConsoleCursorInfo(console_life.output, &cursor) != 0;
+}
+
 // Each row's changed cells, from the first to the last, in one write.
 void draw_grid(const Grid& grid) {
     for (int y = 0; y < screen_rows; ++y) {
@@ -133,12 +143,12 @@ void draw_grid(const Grid& grid) {
                             COORD{static_cast<SHORT>(first), static_cast<SHORT>(y)}, &region);
     }
     console_screen.shown_valid = true;
-    CONSOLE_CURSOR_INFO cursor{};
-    if (!GetConsoleCursorInfo(console_life.output, &cursor)) cursor.dwSize = 25;
-    cursor.bVisible = grid.cursor_visible ? TRUE : FALSE;
-    SetConsoleCursorInfo(console_life.output, &cursor);
-    SetConsoleCursorPosition(console_life.output,
-                             COORD{static_cast<SHORT>(grid.cursor_x), static_cast<SHORT>(grid.cursor_y)});
+    // A console that will not hide it has the cursor on the bar, as a
+    // terminal that cannot hide it has.
+    const bool at_cursor = show_cursor(grid.cursor_visible) || grid.cursor_visible;
+    const int x = at_cursor ? grid.cursor_x : grid.visible_rest_x;
+    const int y = at_cursor ? grid.cursor_y : grid.visible_rest_y;
+    SetConsoleCursorPosition(console_life.output, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
 }
 
 // Blanks in the PC's plain light grey on black, the whole buffer.
@@ -160,8 +170,7 @@ void draw_notice() {
                                      COORD{0, static_cast<SHORT>(row)}, &done);
     }
     console_screen.shown_valid = false;
-    CONSOLE_CURSOR_INFO cursor{25, FALSE};
-    SetConsoleCursorInfo(console_life.output, &cursor);
+    if (!show_cursor(false)) SetConsoleCursorPosition(console_life.output, COORD{0, 0});
 }
 
 // The buffer is kept the window's size, so no scroll bar shows and the
@@ -176,6 +185,8 @@ void fit_to_window() {
         SMALL_RECT window{0, 0, static_cast<SHORT>(cols - 1), static_cast<SHORT>(rows - 1)};
         SetConsoleWindowInfo(console_life.output, TRUE, &window);
         SetConsoleScreenBufferSize(console_life.output, COORD{cols, rows});
+        // Some consoles show the cursor again on a buffer of a new size.
+        show_cursor(false);
         console_screen.cols = cols;
         console_screen.rows = rows;
     }
@@ -193,28 +204,39 @@ void redraw() {
     if (console_screen.have_last) draw_grid(console_screen.last);
 }
 
-// The next key press, or 0 for an event that is none.
-int key_of(const INPUT_RECORD& record) {
+// Takes the event's key presses, if it holds any.
+void take_event(const INPUT_RECORD& record) {
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
         redraw();
-        return 0;
+        return;
     }
     // Key releases, the mouse, focus and menu events are no keys.
-    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return 0;
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return;
     const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-    const int code =
-        pc_key_for_console_key({k.wVirtualKeyCode, k.wVirtualScanCode, static_cast<char32_t>(k.uChar.UnicodeChar),
-                                (k.dwControlKeyState & SHIFT_PRESSED) != 0});
-    // With processed input off Ctrl-C is a key; like the terminal's
-    // interrupt it ends the program even while the size notice shows.
-    if (code == 3) finish(interrupted_status);
-    if (code == 0 || console_screen.too_small) return 0;
-    console_screen.repeated_key = code;
-    console_screen.key_repeats = k.wRepeatCount > 1 ? k.wRepeatCount - 1 : 0;
-    return code;
+    const ConsoleKey key{k.wVirtualKeyCode, k.wVirtualScanCode, static_cast<char32_t>(k.uChar.UnicodeChar),
+                         (k.dwControlKeyState & SHIFT_PRESSED) != 0, k.wRepeatCount};
+    // With processed input off Ctrl-C is a key, and Ctrl-Break may come as
+    // one too; like the terminal's interrupt they end the program, even
+    // while the size notice shows.
+    if (pc_key_for_console_key(key) == interrupt_key) finish(interrupted_status);
+    if (!console_screen.too_small) console_screen.keys.take(key);
 }
 
 }  // namespace
+
+void ConsoleKeyQueue::take(const ConsoleKey& key) {
+    const int code = pc_key_for_console_key(key);
+    if (code == 0) return;
+    code_ = code;
+    // A count of 0 comes from a program that puts keys in the input.
+    left_ = key.repeat > 1 ? key.repeat : 1;
+}
+
+int ConsoleKeyQueue::next() {
+    if (left_ == 0) return 0;
+    --left_;
+    return code_;
+}
 
 int pc_key_for_console_key(const ConsoleKey& key) {
     for (const ExtendedKey& e : extended_keys) {
@@ -222,6 +244,7 @@ int pc_key_for_console_key(const ConsoleKey& key) {
         return extended_key(e.scan_from_event && key.scan != 0 ? static_cast<int>(key.scan) : e.scan);
     }
     if (key.virtual_key == VK_TAB && key.shift) return extended_key(key::back_tab);
+    if (key.virtual_key == VK_CANCEL) return interrupt_key;
     return pc_key_for_char(key.ch);
 }
 
@@ -252,6 +275,7 @@ Console::Console() {
     static bool registered = false;
     if (!registered) registered = std::atexit(at_exit) == 0;
     console_screen = {};
+    show_cursor(false);
     redraw();
 }
 
@@ -274,16 +298,12 @@ void Console::present(const Grid& grid) {
 }
 
 int Console::wait_key() {
-    if (console_screen.key_repeats > 0) {
-        --console_screen.key_repeats;
-        return console_screen.repeated_key;
-    }
     for (;;) {
+        if (const int code = console_screen.keys.next()) return code;
         INPUT_RECORD record;
         DWORD got = 0;
         if (!ReadConsoleInputW(console_life.input, &record, 1, &got)) finish(hung_up_status);
-        if (got == 0) continue;
-        if (const int code = key_of(record)) return code;
+        if (got != 0) take_event(record);
     }
 }
 

@@ -74,7 +74,8 @@ public:
 
 private:
     void flush() {
-        if (error_ == 0) error_ = platform::write_all(fd_, std::string_view(buffer_.data(), used_));
+        if (error_ == 0)
+            error_ = platform::write_all(fd_, std::string_view(buffer_.data(), used_), platform::Text::code_page_437);
         used_ = 0;
     }
 

@@ -1,7 +1,9 @@
 // The Windows program, run under wine: on wine's console inside tmux it
 // shows the same screens as the Unix program on a terminal and takes the
 // same keys, and its script modes write byte for byte what the Unix
-// program writes on the same node directory.
+// program writes on the same node directory. Text it writes to the
+// console shows as the characters it holds; a file another program holds
+// is waited for a while; no way out leaves a temporary file behind.
 //
 // Run by `make test-windows`, which gives kzr.exe in KZR_WINDOWS_EXE and a
 // wine prefix of its own in WINEPREFIX.
@@ -12,12 +14,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <iostream>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+extern char** environ;
 
 namespace kzr::testing {
 namespace {
@@ -172,6 +187,31 @@ TEST_F(WineConsoleTest, CtrlCEndsWithStatus130AndGivesTheConsoleBack) {
             if (row.find("Kazerin") != std::string::npos || row.find("║") != std::string::npos) return false;
         return true;
     })) << screen_text();
+}
+
+// No screen shows a cursor: the main screen, a list, a user's details and
+// an area's pager, nor the list again once the pager is closed.
+TEST_F(WineConsoleTest, NoScreenShowsTheCursor) {
+    session.start_program("wine " + TmuxSession::quote(exe) + " " + TmuxSession::quote(dos_path(node.path())));
+    ASSERT_TRUE(session.wait_for_text("Thank you for using KZR.", 30000ms)) << screen_text();
+    session.settle();
+    EXPECT_EQ(session.display("#{cursor_flag}"), "0") << "the main screen";
+    const std::string users = std::to_string(fs::file_size(node.file("mwork/users.dat")) / 256);
+    press("u", " 1 / " + users + " ");
+    session.settle();
+    EXPECT_EQ(session.display("#{cursor_flag}"), "0") << "the user list";
+    press("v", "USER : ");
+    session.settle();
+    EXPECT_EQ(session.display("#{cursor_flag}"), "0") << "a user's details";
+    press("x", "(F)ind User");
+    press("x", "Thank you for using KZR.");
+    press("f", "1 / ");
+    session.send_key("v");
+    ASSERT_TRUE(session.wait_for_text("File Area : ")) << screen_text();
+    session.settle();
+    EXPECT_EQ(session.display("#{cursor_flag}"), "0") << "the pager";
+    session.send_key("C-c");
+    EXPECT_EQ(session.wait_for_exit(10000ms), 130) << screen_text();
 }
 
 // ------------------------------------------------------------ the script modes
@@ -354,6 +394,331 @@ TEST_F(WineWideNameTest, TheReportGoesToTheFileNamed) {
     for (const auto& entry : fs::directory_iterator(node.path())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{wide_name, report_name, "mwork", "sysdat1.dat"}));
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string text_of(const writer::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// ------------------------------------------------------------ the console's text
+
+// What the program writes to the console shows as the characters it holds,
+// whatever the console's code page: a path named outside ASCII in --check
+// and in an error line, and the report's code page 437 sent to CON or to
+// a standard output that is the console.
+class WineConsoleTextTest : public WineConsoleTest {
+protected:
+    void SetUp() override {
+        WineConsoleTest::SetUp();
+        if (HasFatalFailure()) return;
+        fs::copy(KZR_SAMPLE_NODE, unix_node, fs::copy_options::recursive);
+    }
+    void run(const std::string& args) { session.start_program("wine " + TmuxSession::quote(exe) + " " + args); }
+    const std::string unix_node = node.file(wide_name);
+    const std::string dos_node = dos_path(unix_node);
+};
+
+TEST_F(WineConsoleTextTest, TheCheckShowsAPathAsItIsNamed) {
+    run("--check " + TmuxSession::quote(dos_node));
+    EXPECT_EQ(session.wait_for_exit(30000ms), 0) << screen_text();
+    EXPECT_TRUE(session.wait_for_text(wide_name)) << screen_text();
+    EXPECT_EQ(screen_text().find("\u251c"), std::string::npos) << "UTF-8 shown byte by byte:\n" << screen_text();
+}
+
+TEST_F(WineConsoleTextTest, AnErrorLineShowsAPathAsItIsNamed) {
+    run("--export users " + TmuxSession::quote(dos_node + "\\absent-\u00e9"));
+    EXPECT_EQ(session.wait_for_exit(30000ms), 1) << screen_text();
+    EXPECT_TRUE(session.wait_for_text(wide_name + "\\absent-\u00e9")) << screen_text();
+}
+
+TEST_F(WineConsoleTextTest, AReportSentToTheConsoleShowsItsCharacters) {
+    for (const char* output : {"CON", "-"}) {
+        SCOPED_TRACE(output);
+        // One user, so that the whole report stays on the pane.
+        TmuxSession console{TmuxSession::Options{
+            .rows = 60,
+            .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+        const writer::NodeDir small;
+        small.write_users({writer::UserFields{.name = "Karen M\x81ller", .city = "Z\x81rich"}});
+        small.write_system_data();
+        console.start_program("wine " + TmuxSession::quote(exe) + " --report " +
+                              TmuxSession::quote(dos_path(small.path())) + " -o " + output);
+        EXPECT_EQ(console.wait_for_exit(30000ms), 0);
+        EXPECT_TRUE(console.wait_for_text("Name            : Karen M\u00fcller")) << console.settle().at(7);
+        EXPECT_TRUE(console.wait_for_text("Z\u00fcrich"));
+        EXPECT_TRUE(console.wait_for_text(std::string("          ") + "\u2500\u2500\u2500\u2500"));
+        EXPECT_EQ(names_in(small.path()), (std::vector<std::string>{"mwork", "sysdat1.dat"}));
+    }
+}
+
+// ------------------------------------------------------------ a file another program holds
+
+// The holder program of the Windows build, on a file: it says "holding"
+// once it has the file open and keeps it that long. It ends by itself
+// after its time, and is killed sooner when the test is done with it.
+class Holder {
+public:
+    Holder(const std::string& exe, const std::string& path, int milliseconds, const char* share) {
+        const std::string holder = (fs::path(exe).parent_path() / "tests" / "kzr_hold_file.exe").string();
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        std::vector<std::string> args = {"wine", holder, dos_path(path), std::to_string(milliseconds), share};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, "wine", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Holder() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (out_ >= 0) close(out_);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+    // Waits until it says it holds the file.
+    bool holding(std::chrono::milliseconds timeout = 30000ms) {
+        std::string said;
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (pid_ > 0 && said.find("holding\n") == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{out_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+            char buffer[64];
+            const ssize_t got = read(out_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            said.append(buffer, static_cast<std::size_t>(got));
+        }
+        return pid_ > 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int out_ = -1;
+};
+
+class WineHeldFileTest : public WineTest {
+protected:
+    // Runs the Windows program; how long it took.
+    ProcessResult timed(std::vector<std::string> args, std::chrono::milliseconds& took) const {
+        const auto start = std::chrono::steady_clock::now();
+        ProcessResult result = windows(std::move(args));
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        return result;
+    }
+    const std::string last_report = "last night's report\r\n";
+};
+
+// A report written with -o onto a file another program has open, sharing
+// reading and writing but not its deletion: held a while, the report waits
+// and then takes its place; held longer than the wait, the old file stays.
+TEST_F(WineHeldFileTest, AReportOntoAFileHeldAWhileIsWrittenOnceItIsFree) {
+    const std::string expected = unix_program({"--report", node.path(), "-o", "-"}).out;
+    const std::string target = node.file("report.txt");
+    writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
+    Holder holder(exe, target, 2500, "read-write");
+    ASSERT_TRUE(holder.holding());
+    std::chrono::milliseconds took{};
+    const ProcessResult got = timed({"--report", dos_path(node.path()), "-o", dos_path(target)}, took);
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(text_of(writer::read_file(target)), expected);
+    EXPECT_EQ(names_in(node.path()), (std::vector<std::string>{"mwork", "report.txt", "sysdat1.dat"}));
+}
+
+TEST_F(WineHeldFileTest, AReportOntoAFileHeldLongerIsRefusedAndTheOldFileKept) {
+    const std::string target = node.file("report.txt");
+    writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
+    Holder holder(exe, target, 30000, "read-write");
+    ASSERT_TRUE(holder.holding());
+    std::chrono::milliseconds took{};
+    const ProcessResult got = timed({"--report", dos_path(node.path()), "-o", dos_path(target)}, took);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err, "kzr: " + dos_path(target) + ": in use by another program\n");
+    EXPECT_EQ(got.out, "");
+    EXPECT_GE(took, 5000ms) << "given up before the wait was over";
+    EXPECT_LT(took, 20000ms) << "waited for the holder, not for the limit";
+    EXPECT_EQ(text_of(writer::read_file(target)), last_report);
+    EXPECT_EQ(names_in(node.path()), (std::vector<std::string>{"mwork", "report.txt", "sysdat1.dat"}));
+}
+
+// The user list's k onto a report another program holds longer than the
+// wait: the list says why on its command line, and the old report stays.
+TEST_F(WineHeldFileTest, KOntoAReportHeldLongerSaysItIsInUse) {
+    const std::string target = node.file("KZR_USR.DAT");
+    writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
+    Holder holder(exe, target, 30000, "read-write");
+    ASSERT_TRUE(holder.holding());
+    TmuxSession session{TmuxSession::Options{
+        .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+    session.start_program("wine " + TmuxSession::quote(exe) + " " + TmuxSession::quote(dos_path(node.path())));
+    ASSERT_TRUE(session.wait_for_text("Thank you for using KZR.", 30000ms));
+    session.settle();
+    session.send_key("u");
+    ASSERT_TRUE(session.wait_for_text("(K)eep List"));
+    session.settle();
+    session.send_key("k");
+    EXPECT_TRUE(session.wait_for_text("Report not written: in use by another program", 20000ms));
+    EXPECT_EQ(text_of(writer::read_file(target)), last_report);
+    EXPECT_EQ(names_in(node.path()), (std::vector<std::string>{"KZR_USR.DAT", "mwork", "sysdat1.dat"}));
+    session.send_key("C-c");
+    EXPECT_EQ(session.wait_for_exit(10000ms), 130);
+}
+
+// users.dat opened by a node that shares nothing: held a while, it is read
+// once it is free, as if it had never been held; held longer, the script
+// modes write nothing, end with 1 and say why.
+TEST_F(WineHeldFileTest, UsersHeldAWhileAreReadOnceFree) {
+    const ProcessResult expected = unix_program({"--export", "users", node.path()});
+    Holder holder(exe, node.file("mwork/users.dat"), 2500, "none");
+    ASSERT_TRUE(holder.holding());
+    const ProcessResult got = windows({"--export", "users", dos_path(node.path())});
+    EXPECT_EQ(got.status, expected.status) << got.err;
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_EQ(got.err, expected.err);
+}
+
+TEST_F(WineHeldFileTest, UsersHeldLongerAreSaidToBeInUse) {
+    Holder holder(exe, node.file("mwork/users.dat"), 30000, "none");
+    ASSERT_TRUE(holder.holding());
+    std::chrono::milliseconds took{};
+    const ProcessResult report = timed({"--report", dos_path(node.path())}, took);
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.out, "");
+    EXPECT_NE(report.err, "");
+    EXPECT_LT(took, 20000ms);
+    EXPECT_EQ(names_in(node.path()), (std::vector<std::string>{"mwork", "sysdat1.dat"})) << "no report written";
+
+    const ProcessResult check = windows({"--check", dos_path(node.path())});
+    EXPECT_NE(check.status, 0);
+    EXPECT_NE(check.out.find("in use by another program"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("Permission denied"), std::string::npos) << check.out;
+}
+
+// ------------------------------------------------------------ every way out
+
+// The program's status once it has ended. A Ctrl-C that comes just after
+// it ended reaches the shell's mv of the status file instead, and ends it:
+// the status is then in the file mv was to rename.
+std::optional<int> exit_status_of(const TmuxSession& session) {
+    if (std::optional<int> status = session.wait_for_exit(20000ms)) return status;
+    std::ifstream file(session.dir() + "/exit_status.new");
+    int status = 0;
+    if (file >> status) return status;
+    return std::nullopt;
+}
+
+// Ctrl-C at many points of a report of 2000 users written with -o: from
+// before its temporary file is made to after it is renamed. Whenever it
+// comes, the folder holds the old report or the whole new one, and no
+// temporary file.
+TEST_F(WineTest, CtrlCAtAnyPointOfAReportLeavesNoTemporaryFile) {
+    const writer::NodeDir big;
+    std::vector<writer::UserFields> users(2000);
+    for (std::size_t i = 0; i < users.size(); ++i) users[i].name = "User " + std::to_string(i + 1);
+    big.write_users(users);
+    big.write_system_data();
+    const std::string expected = unix_program({"--report", big.path(), "-o", "-"}).out;
+    const std::string target = big.file("report.txt");
+    const std::string last_report = "last night's report\r\n";
+    const std::vector<std::string> settled = {"mwork", "report.txt", "sysdat1.dat"};
+
+    int interrupted = 0;
+    int temporary_seen = 0;
+    constexpr int points = 24;
+    for (int point = 0; point < points; ++point) {
+        SCOPED_TRACE("point " + std::to_string(point));
+        writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
+        TmuxSession session{TmuxSession::Options{
+            .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+        session.start_program("wine " + TmuxSession::quote(exe) + " --report " +
+                              TmuxSession::quote(dos_path(big.path())) + " -o " + TmuxSession::quote(dos_path(target)));
+        // The first points come before the temporary file, the others
+        // while it is written and after: closer together first, as the
+        // whole report is written in a few milliseconds, then up to 44.
+        const auto until = std::chrono::steady_clock::now() + 30000ms;
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < until && !session.exit_status()) {
+            seen = names_in(big.path()).size() > settled.size();
+            if (!seen && point < 2 && session.program_pid() != 0) break;
+        }
+        if (seen) {
+            ++temporary_seen;
+            const auto at =
+                std::chrono::steady_clock::now() + std::chrono::microseconds((point - 2) * (point - 2) * 100);
+            while (std::chrono::steady_clock::now() < at) {
+            }
+        }
+        if (!session.exit_status()) session.send_key("C-c");
+        const std::optional<int> status = exit_status_of(session);
+        ASSERT_TRUE(status.has_value());
+        if (*status != 0) ++interrupted;
+        EXPECT_EQ(names_in(big.path()), settled) << "status " << *status;
+        const std::string now = text_of(writer::read_file(target));
+        EXPECT_TRUE(now == last_report || now == expected) << now.size() << " bytes";
+    }
+    EXPECT_GT(interrupted, 0) << "no run was interrupted";
+    std::cout << interrupted << " of " << points << " runs interrupted, " << temporary_seen
+              << " with the temporary file made\n";
+}
+
+// The console closed at a few points of the same report while it is
+// written (the window closed, its terminal gone): the program ends, and
+// leaves the old report or the whole new one, and no temporary file. Wine ends the program on a
+// hang-up without a console event: the temporary file is gone because it
+// is marked to go with its last handle until it is complete.
+TEST_F(WineTest, TheConsoleClosedDuringAReportLeavesNoTemporaryFile) {
+    const writer::NodeDir big;
+    big.write_users(std::vector<writer::UserFields>(2000));
+    big.write_system_data();
+    const std::string expected = unix_program({"--report", big.path(), "-o", "-"}).out;
+    const std::string target = big.file("report.txt");
+    const std::string last_report = "last night's report\r\n";
+    const std::vector<std::string> settled = {"mwork", "report.txt", "sysdat1.dat"};
+    for (int point = 0; point < 4; ++point) {
+        SCOPED_TRACE("point " + std::to_string(point));
+        writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
+        TmuxSession session{TmuxSession::Options{
+            .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+        session.start_program("wine " + TmuxSession::quote(exe) + " --report " +
+                              TmuxSession::quote(dos_path(big.path())) + " -o " + TmuxSession::quote(dos_path(target)));
+        const auto until = std::chrono::steady_clock::now() + 30000ms;
+        int program = 0;
+        while (std::chrono::steady_clock::now() < until && !session.exit_status()) {
+            if (program == 0) program = session.program_pid();
+            if (names_in(big.path()).size() > settled.size()) break;
+        }
+        const auto at = std::chrono::steady_clock::now() + std::chrono::microseconds(point * point * 100);
+        while (std::chrono::steady_clock::now() < at) {
+        }
+        session.kill_server();
+        if (program != 0) {
+            EXPECT_TRUE(wait_process_gone(program, 20000ms));
+        }
+        EXPECT_EQ(names_in(big.path()), settled);
+        const std::string now = text_of(writer::read_file(target));
+        EXPECT_TRUE(now == last_report || now == expected) << now.size() << " bytes";
+    }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The Windows side of the platform: DOS paths taken as typed, a name found
-// whatever its case, only regular files opened, and a file replaced whole
-// with the bytes as written (no line-end translation) and the old file's
-// attributes.
+// whatever its case, only regular files opened, a file replaced whole with
+// the bytes as written (no line-end translation) and the old file's
+// attributes, and a file another program holds waited for a while.
 
 #include "bbs_writer.h"
 #include "platform/platform.h"
+#include "platform/windows/host.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <filesystem>
 #include <string>
@@ -137,6 +139,20 @@ TEST_F(WindowsFileTest, AReplacedFileKeepsItsAttributes) {
     EXPECT_EQ(names(), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
 }
 
+// A bare file name is one in the current folder, replaced as any other.
+TEST_F(WindowsFileTest, AFileNamedWithoutAFolderIsReplaced) {
+    const fs::path was = fs::current_path();
+    fs::current_path(node.path());
+    writer::write_file("report.txt", writer::bytes("old", 3));
+    const int first = replace_file("report.txt", [](int fd) { return write_all(fd, "new\r\n"); });
+    const int second = replace_file("report.txt", [](int fd) { return write_all(fd, "newer\r\n"); });
+    fs::current_path(was);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(contents(node.file("report.txt")), "newer\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"mwork", "report.txt"}));
+}
+
 TEST_F(WindowsFileTest, AFailedWriteLeavesTheOldFileAndNothingBesideIt) {
     const std::string path = node.file("KZR_USR.DAT");
     writer::write_file(path, writer::bytes("old", 3));
@@ -158,6 +174,115 @@ TEST_F(WindowsFileTest, AFolderInThePlaceIsNotReplaced) {
 TEST_F(WindowsFileTest, ADeviceIsWrittenAsItStands) {
     EXPECT_EQ(write_output_file("NUL", [](int fd) { return write_all(fd, "nothing"); }), 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"mwork"}));
+}
+
+// ------------------------------------------------ a file another program holds
+
+// The pauses a retry takes, counted instead of slept.
+unsigned long pauses_taken = 0;
+unsigned long paused_ms = 0;
+void count_pause(unsigned long milliseconds) {
+    ++pauses_taken;
+    paused_ms += milliseconds;
+}
+
+class CountedPauses {
+public:
+    CountedPauses() : previous_(windows::set_pause_between_attempts(count_pause)) { pauses_taken = paused_ms = 0; }
+    ~CountedPauses() { windows::set_pause_between_attempts(previous_); }
+    CountedPauses(const CountedPauses&) = delete;
+    CountedPauses& operator=(const CountedPauses&) = delete;
+
+private:
+    windows::Pause previous_;
+};
+
+struct HeldReadCase {
+    const char* name;
+    int failures;         // reads that fail before one gives its bytes
+    DWORD windows_error;  // what each failed read says
+    long long result;
+    unsigned long pauses;
+};
+
+std::ostream& operator<<(std::ostream& out, const HeldReadCase& c) { return out << c.name; }
+
+class HeldReadTest : public ::testing::TestWithParam<HeldReadCase> {};
+
+TEST_P(HeldReadTest, IsRetriedEvery100MsForUpTo5s) {
+    const HeldReadCase& c = GetParam();
+    const CountedPauses counted;
+    int reads = 0;
+    const long long result = windows::read_retrying([&](unsigned long& got, unsigned long& error) {
+        if (reads++ < c.failures) {
+            error = c.windows_error;
+            return false;
+        }
+        got = 7;
+        return true;
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(pauses_taken, c.pauses);
+    EXPECT_EQ(paused_ms, c.pauses * 100);
+    EXPECT_EQ(reads, std::min(c.failures + 1, static_cast<int>(c.pauses) + 1));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Windows, HeldReadTest,
+    ::testing::Values(HeldReadCase{"ReadAtOnce", 0, ERROR_LOCK_VIOLATION, 7, 0},
+                      HeldReadCase{"LockedThreeTimes", 3, ERROR_LOCK_VIOLATION, 7, 3},
+                      HeldReadCase{"SharingViolationThreeTimes", 3, ERROR_SHARING_VIOLATION, 7, 3},
+                      HeldReadCase{"FreedOnTheLastAttempt", 50, ERROR_LOCK_VIOLATION, 7, 50},
+                      HeldReadCase{"LockedLongerThan5s", 1000, ERROR_LOCK_VIOLATION, -EBUSY, 50},
+                      HeldReadCase{"AnotherErrorIsNotWaitedFor", 1000, ERROR_ACCESS_DENIED, -EACCES, 0},
+                      HeldReadCase{"AnIoErrorIsNotWaitedFor", 1000, ERROR_CRC, -EIO, 0}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
+
+TEST(HeldFile, IsSaidToBeInUseByAnotherProgram) {
+    EXPECT_EQ(error_text(EBUSY), "in use by another program");
+    EXPECT_EQ(windows::errno_of(ERROR_SHARING_VIOLATION), EBUSY);
+    EXPECT_EQ(windows::errno_of(ERROR_LOCK_VIOLATION), EBUSY);
+    EXPECT_EQ(error_text(ENOENT), std::strerror(ENOENT));
+}
+
+// A file held with no sharing at all, through the seam: the open waits the
+// whole limit, then says EBUSY; held no more, it opens.
+TEST_F(WindowsFileTest, AnOpenOfAHeldFileWaitsThenFailsBusy) {
+    const std::string file = node.write("mwork/users.dat", writer::bytes("ab", 2));
+    HANDLE holder =
+        CreateFileW(fs::path(file).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    {
+        const CountedPauses counted;
+        const OpenedFile held = open_for_reading(file);
+        EXPECT_LT(held.fd, 0);
+        EXPECT_EQ(held.error, EBUSY);
+        EXPECT_EQ(pauses_taken, 50u);
+    }
+    CloseHandle(holder);
+    const OpenedFile opened = open_for_reading(file);
+    ASSERT_GE(opened.fd, 0);
+    EXPECT_EQ(close_file(opened.fd), 0);
+}
+
+TEST_F(WindowsFileTest, AReplaceOfAHeldFileKeepsTheOldFileAndNothingBesideIt) {
+    const std::string path = node.file("KZR_USR.DAT");
+    writer::write_file(path, writer::bytes("old", 3));
+    // Shared for reading and writing, not for deleting: a file a program
+    // has open that way cannot be replaced either.
+    HANDLE holder = CreateFileW(fs::path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    {
+        const CountedPauses counted;
+        EXPECT_EQ(replace_file(path, [](int fd) { return write_all(fd, "new"); }), EBUSY);
+        EXPECT_EQ(pauses_taken, 50u);
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(names(), (std::vector<std::string>{"KZR_USR.DAT", "mwork"}));
 }
 
 }  // namespace

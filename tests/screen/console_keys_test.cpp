@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kzr::screen {
 namespace {
@@ -23,7 +24,7 @@ std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.
 // Virtual keys and scan codes as a PC keyboard gives them.
 constexpr unsigned vk_tab = 0x09, vk_shift = 0x10, vk_prior = 0x21, vk_next = 0x22, vk_end = 0x23, vk_home = 0x24,
                    vk_up = 0x26, vk_down = 0x28, vk_clear = 0x0C, vk_delete = 0x2E, vk_f1 = 0x70, vk_f11 = 0x7A,
-                   vk_f12 = 0x7B, vk_return = 0x0D, vk_escape = 0x1B;
+                   vk_f12 = 0x7B, vk_return = 0x0D, vk_escape = 0x1B, vk_cancel = 0x03;
 
 class ConsoleKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -53,9 +54,57 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PutInWithoutAScanCode", {vk_next, 0, 0, false}, extended_key(key::page_down)},
         KeyCase{"ShiftTab", {vk_tab, 0x0F, U'\t', true}, extended_key(key::back_tab)},
         KeyCase{"Tab", {vk_tab, 0x0F, U'\t', false}, '\t'},
-        KeyCase{"ShiftAlone", {vk_shift, 0x2A, 0, true}, 0}),
+        KeyCase{"ShiftAlone", {vk_shift, 0x2A, 0, true}, 0},
+        KeyCase{"CtrlC", {0x43, 0x2E, U'\x03', false}, interrupt_key},
+        KeyCase{"CtrlBreakIsTheInterrupt", {vk_cancel, 0x46, 0, false}, interrupt_key}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 // clang-format on
+
+// A key held down comes as one event with its repeat count: so many
+// presses of the key, then none until the next event.
+struct RepeatCase {
+    const char* name;
+    ConsoleKey event;
+    std::vector<int> presses;
+};
+
+std::ostream& operator<<(std::ostream& out, const RepeatCase& c) { return out << c.name; }
+
+class ConsoleRepeatTest : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(ConsoleRepeatTest, GivesEveryPress) {
+    ConsoleKeyQueue queue;
+    queue.take(GetParam().event);
+    std::vector<int> presses;
+    for (int code; (code = queue.next()) != 0 && presses.size() < 100;) presses.push_back(code);
+    EXPECT_EQ(presses, GetParam().presses);
+}
+
+const int down = extended_key(key::down);
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Console, ConsoleRepeatTest,
+    ::testing::Values(
+        RepeatCase{"DownHeldFor5", {vk_down, 0x50, 0, false, 5}, {down, down, down, down, down}},
+        RepeatCase{"LetterHeldFor3", {0x55, 0x16, U'u', false, 3}, {'u', 'u', 'u'}},
+        RepeatCase{"OnePress", {vk_down, 0x50, 0, false, 1}, {down}},
+        RepeatCase{"PutInWithACountOf0", {vk_down, 0x50, 0, false, 0}, {down}},
+        RepeatCase{"ShiftHeldIsNoKey", {vk_shift, 0x2A, 0, true, 5}, {}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+// clang-format on
+
+TEST(ConsoleKeyQueue, TheNextEventComesAfterEveryPressOfTheLast) {
+    ConsoleKeyQueue queue;
+    EXPECT_EQ(queue.next(), 0);
+    queue.take({vk_next, 0x51, 0, false, 2});
+    EXPECT_EQ(queue.next(), extended_key(key::page_down));
+    EXPECT_EQ(queue.next(), extended_key(key::page_down));
+    EXPECT_EQ(queue.next(), 0);
+    queue.take({0x58, 0x2D, U'x', false, 1});
+    EXPECT_EQ(queue.next(), 'x');
+    EXPECT_EQ(queue.next(), 0);
+}
 
 }  // namespace
 }  // namespace kzr::screen

@@ -5,10 +5,18 @@
 #   tests/windows/with_wine.sh COMMAND [ARG...]
 set -eu
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/kzr-wine-XXXXXX")
+# The server's socket folder, which wine names after the prefix's device
+# and inode in a folder of its own under TMPDIR, and leaves there.
+server=server-$(stat -c %D "$prefix")-$(printf %x "$(stat -c %i "$prefix")")
 finish() {
     WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
     rm -rf "$prefix"
+    for folder in "${TMPDIR:-/tmp}"/wine-*/"$server"; do
+        [ -d "$folder" ] || continue
+        rm -rf "$folder"
+        rmdir "${folder%/*}" 2>/dev/null || true
+    done
 }
 trap finish EXIT
 trap 'exit 130' INT

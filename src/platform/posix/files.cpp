@@ -75,7 +75,8 @@ FileVersion file_version(int fd) {
 
 int rewind_file(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : errno; }
 
-int write_all(int fd, std::string_view bytes) {
+// A terminal here takes bytes: what they are is the terminal's to show.
+int write_all(int fd, std::string_view bytes, Text) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
