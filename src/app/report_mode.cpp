@@ -21,7 +21,7 @@ int run_report(const std::optional<std::string>& output) {
     // sees an empty list to ask why.
     bbs::load_users();
     if (!bbs::user_table.read.opened) {
-        say_on_stderr(unreadable_notice(bbs::users_data, "no report written"));
+        say_on_stderr(unreadable_notice(bbs::users_data, bbs::user_table.read, "no report written"));
         return 1;
     }
     if (bbs::user_table.read.failed()) {

@@ -5,6 +5,7 @@
 
 #include "bbs/bbs.h"
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -30,11 +31,16 @@ inline std::string left_out_notice(const bbs::DataFile& file, std::string_view h
            std::to_string(table.slot_count);
 }
 
-// "kzr: users.dat is missing or unreadable: the export is empty (kzr
-// --check NODE tells why)".
-inline std::string unreadable_notice(const bbs::DataFile& file, std::string_view consequence) {
-    return "kzr: " + std::string(file.name) + " is missing or unreadable: " + std::string(consequence) +
-           " (kzr --check " + bbs::node_dir + " tells why)";
+// "kzr: users.dat is missing or unreadable: nothing exported (kzr --check
+// NODE tells why)"; a file that is there but would not open says why
+// ("users.dat cannot be opened: in use by another program"), since that is
+// what the sysop can act on at once.
+inline std::string unreadable_notice(const bbs::DataFile& file, const bbs::FileRead& read,
+                                     std::string_view consequence) {
+    const bool there = read.error != 0 && read.error != ENOENT && read.error != ENOTDIR;
+    const std::string what =
+        there ? bbs::open_failure_text(file.name, read) : std::string(file.name) + " is missing or unreadable";
+    return "kzr: " + what + ": " + std::string(consequence) + " (kzr --check " + bbs::node_dir + " tells why)";
 }
 
 }  // namespace kzr::app

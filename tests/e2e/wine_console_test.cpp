@@ -605,7 +605,9 @@ TEST_F(WineHeldFileTest, UsersHeldLongerAreSaidToBeInUse) {
     const ProcessResult report = timed({"--report", dos_path(node.path())}, took);
     EXPECT_EQ(report.status, 1);
     EXPECT_EQ(report.out, "");
-    EXPECT_NE(report.err, "");
+    EXPECT_EQ(report.err,
+              "kzr: users.dat cannot be opened: in use by another program: no report written (kzr --check " +
+                  dos_path(node.path()) + " tells why)\n");
     EXPECT_LT(took, 20000ms);
     EXPECT_EQ(names_in(node.path()), (std::vector<std::string>{"mwork", "sysdat1.dat"})) << "no report written";
 
