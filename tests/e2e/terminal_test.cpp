@@ -74,13 +74,17 @@ TEST_F(TerminalTest, MainScreenShowsBothFramesAndTheTitle) {
     EXPECT_EQ(tmux.display("#{alternate_on} #{cursor_flag}"), "1 0");
 }
 
-// One letter a cell: W white on blue, g light grey on black.
+// One letter a cell: W white on blue, g light grey on black. The
+// foreground of a blank is not seen, so only its background counts.
 std::vector<std::string> colour_letters(const std::vector<StyledRow>& rows, int white, bool white_bold) {
     std::vector<std::string> out;
     for (const StyledRow& row : rows) {
         std::string letters;
         for (const StyledCell& c : row) {
-            if (c.fore == white && c.bold == white_bold && c.back == 4 && !c.reverse)
+            const bool blank = c.glyph == " " && !c.reverse;
+            if (blank && (c.back == 4 || c.back == 0))
+                letters += c.back == 4 ? 'W' : 'g';
+            else if (c.fore == white && c.bold == white_bold && c.back == 4 && !c.reverse)
                 letters += 'W';
             else if (c.fore == 7 && !c.bold && c.back == 0 && !c.reverse)
                 letters += 'g';
