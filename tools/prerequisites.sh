@@ -20,15 +20,16 @@ packages_of() {
     # Building and starting the program.
     run) echo cmake g++ make libncurses-dev nlohmann-json3-dev ;;
     # The test suite; GoogleTest is built from its sources when the
-    # library (libgtest-dev) is not installed, and strace counts the
-    # program's writes to the terminal.
-    test) echo "$(packages_of run) tmux ncurses-term googletest strace" ;;
+    # library (libgtest-dev) is not installed, strace counts the
+    # program's writes to the terminal and libvterm reads them back as a
+    # terminal does.
+    test) echo "$(packages_of run) tmux ncurses-term googletest strace libvterm-dev" ;;
     # The suite built with clang.
     clang) echo clang ;;
     bench) echo "$(packages_of run) libbenchmark-dev" ;;
     # The libFuzzer targets: clang and libFuzzer's runtime, which Debian
     # packages apart from clang.
-    fuzz) echo "$(packages_of run) clang $(fuzzer_runtime)" ;;
+    fuzz) echo "$(packages_of run) clang $(fuzzer_runtime) libvterm-dev" ;;
     # The layout check of the sources (make format-check).
     format) echo clang-format ;;
     # Everything .ci/run does: the suite with g++ and clang, the manual
@@ -67,6 +68,7 @@ present() {
     ncurses-term) any_file /usr/share/terminfo/p/putty /lib/terminfo/p/putty ;;
     googletest) any_file /usr/src/googletest/CMakeLists.txt /usr/include/gtest/gtest.h ;;
     libbenchmark-dev) any_file /usr/include/benchmark/benchmark.h ;;
+    libvterm-dev) any_file /usr/include/vterm.h ;;
     libclang-rt-*) # the unversioned name stands for the default clang
         version=${1#libclang-rt-}
         version=${version%-dev}
