@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kzr::testing {
@@ -70,7 +72,9 @@ PtyRun::Options on(const char* term, bool utf8) {
     return options;
 }
 
-class TerminalReplay : public ScreenTest, public ::testing::WithParamInterface<ReplayCase> {
+// The screens the window model composes for the keys of a script, one
+// before each key is read.
+class ModelRun : public ScreenTest {
 protected:
     std::vector<screen::Grid> model_screens(const std::string& script) {
         run(script, [&] { app::kzr_main(KZR_SAMPLE_NODE, false); });
@@ -79,6 +83,8 @@ protected:
         return screens;
     }
 };
+
+class TerminalReplay : public ModelRun, public ::testing::WithParamInterface<ReplayCase> {};
 
 TEST_P(TerminalReplay, EveryUpdateShowsWhatTheModelComposed) {
     const ReplayCase& c = GetParam();
@@ -172,7 +178,7 @@ std::vector<std::string> fifty_moves() {
     return moves;
 }
 
-class TypedAhead : public TerminalReplay {};
+class TypedAhead : public ModelRun {};
 
 // Each update is sent alone, so no update carries the bytes of the one
 // before; and 50 moves typed ahead in one write are drawn once, ending on
@@ -209,6 +215,60 @@ TEST_F(TypedAhead, EveryBarMoveIsBoundedAndFiftyTypedAheadAreDrawnOnce) {
     EXPECT_LE(ahead.size() * 2, largest * 5) << "50 moves typed ahead, against 2.5 bar moves";
     EXPECT_EQ(terminal.mismatch(model.back(), 16, true), "") << terminal.text();
     run.send("xx");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// ------------------------------------------- no locale: the terminal asked
+
+struct AnswerCase {
+    const char* label;
+    const char* answer;  // to the program's question where the cursor is
+    bool utf8;           // what the program is to make of it
+};
+
+std::ostream& operator<<(std::ostream& out, const AnswerCase& c) { return out << c.label; }
+
+class NoLocale : public ModelRun {};
+class NoLocaleAnswer : public NoLocale, public ::testing::WithParamInterface<AnswerCase> {};
+
+// With no locale variable at all the program writes a two-byte UTF-8
+// glyph and asks where the cursor went: one column on, the terminal
+// decodes UTF-8; two, it does not, and the frames come from its
+// line-drawing set. No answer keeps UTF-8. The answer is typed ahead here,
+// which the program reads as it would a terminal's.
+TEST_P(NoLocaleAnswer, DecidesBetweenUnicodeAndLineDrawing) {
+    const std::vector<screen::Grid> model = model_screens("x");
+    PtyRun::Options options;
+    options.env = {{"TERM", "xterm-256color"}};
+    PtyRun run({KZR_BINARY, KZR_SAMPLE_NODE}, options);
+    if (*GetParam().answer) run.send(GetParam().answer);
+    VtermScreen terminal(screen::screen_cols, screen::screen_rows, GetParam().utf8);
+    // Without an answer the program waits out its time for one, in which
+    // it may seem to wait for a key.
+    terminal.feed(run.settle());
+    for (int polls = 0; polls < 100 && !terminal.mismatch(model[0], 16).empty(); ++polls) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        terminal.feed(run.settle());
+    }
+    EXPECT_EQ(terminal.mismatch(model[0], 16), "") << terminal.text();
+    run.send("x");
+    EXPECT_EQ(run.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NoLocaleAnswer,
+                         ::testing::Values(AnswerCase{"decodes_utf8", "\x1b[1;2R", true},
+                                           AnswerCase{"does_not_decode_utf8", "\x1b[1;3R", false},
+                                           AnswerCase{"no_answer", "", true}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& param_info) {
+                             return std::string(param_info.param.label);
+                         });
+
+// With a locale set the terminal is not asked.
+TEST_F(NoLocale, WithALocaleTheTerminalIsNotAsked) {
+    PtyRun run({KZR_BINARY, KZR_SAMPLE_NODE}, on("xterm-256color", true));
+    const std::string first = run.settle();
+    EXPECT_EQ(first.find("\x1b[6n"), std::string::npos);
+    run.send("x");
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
