@@ -7,6 +7,7 @@
 #pragma once
 
 #include "screen/screen.h"
+#include "screen/writer.h"
 
 #include <csignal>
 #include <string>
@@ -24,17 +25,21 @@ extern volatile std::sig_atomic_t stop_asked;      // SIGTSTP came (Ctrl-Z)
 // The signal mask to sleep with: the one the program had, those let in.
 extern sigset_t waiting_mask;
 
-// The terminal description TERM names (description.cpp): false when there
-// is none for it. capability gives a string, nullptr when the terminal
-// lacks it; expand gives a string with its parameters filled in, padding
-// taken out, "" when the terminal lacks it.
-bool load_description();
+// The terminal description that TERM, or the name given, names
+// (description.cpp): false when there is none for it. capability gives a
+// string, nullptr when the terminal lacks it; expand gives a string with
+// its parameters filled in, padding taken out, "" when the terminal lacks
+// it.
+bool load_description(const char* term = nullptr);
 void drop_description();
 const char* capability(const char* name);
 int number(const char* name);
 bool flag(const char* name);
 std::string put_string(const char* capability_string);
 std::string expand(const char* name, int first = 0, int second = 0);
+
+// The description's strings as the writer takes them, for the locale.
+TerminalStrings terminal_strings(bool utf8);
 
 // The way to the terminal (update.cpp): what was queued and the bytes, in
 // one write, with the quit signals let in while it lasts.

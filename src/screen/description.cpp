@@ -14,9 +14,9 @@ namespace {}  // namespace
 
 namespace backend {
 
-bool load_description() {
+bool load_description(const char* term) {
     int status = 0;
-    return setupterm(nullptr, STDOUT_FILENO, &status) == 0 && status == 1;
+    return setupterm(term, STDOUT_FILENO, &status) == 0 && status == 1;
 }
 
 void drop_description() {

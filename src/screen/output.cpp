@@ -43,11 +43,11 @@ std::string line_drawing_map() {
     return map;
 }
 
-void build_glyphs(bool unicode) {
+void build_glyphs(TerminalStrings& s, bool unicode) {
     const std::string map = line_drawing_map();
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
-        TerminalStrings::Glyph& g = screen_output.strings.glyphs[b];
+        TerminalStrings::Glyph& g = s.glyphs[b];
         const auto wide = static_cast<wchar_t>(bbs::cp437_to_unicode[byte]);
         if (unicode && wcwidth(wide) == 1) {
             g = {bbs::cp437_utf8(byte), false};
@@ -80,8 +80,7 @@ void build_colours(TerminalStrings& s) {
     }
 }
 
-void build_strings(bool utf8) {
-    TerminalStrings& s = screen_output.strings;
+void build_strings(TerminalStrings& s, bool utf8) {
     s = TerminalStrings{};
     for (int y = 0; y < screen_rows; ++y)
         for (int x = 0; x < screen_cols; ++x) s.cup[y][x] = backend::expand("cup", y, x);
@@ -122,7 +121,7 @@ void build_strings(bool utf8) {
         const std::string made = backend::expand("rep", 'X', n + 1);
         if (made.size() > 1 && made[0] == 'X') s.repeat[n] = made.substr(1);
     }
-    build_glyphs(utf8);
+    build_glyphs(s, utf8);
 }
 
 void measure_terminal() {
@@ -168,8 +167,14 @@ void draw_last() {
 
 namespace backend {
 
+TerminalStrings terminal_strings(bool utf8) {
+    TerminalStrings strings;
+    build_strings(strings, utf8);
+    return strings;
+}
+
 void start_output(bool utf8) {
-    build_strings(utf8);
+    build_strings(screen_output.strings, utf8);
     screen_output.writer.forget();
     screen_output.have_last = false;
     screen_output.held = false;

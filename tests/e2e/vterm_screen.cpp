@@ -81,7 +81,19 @@ void VtermScreen::feed(std::string_view bytes) {
     vterm_screen_flush_damage(parts_->screen);
 }
 
-std::string VtermScreen::mismatch(const screen::Grid& grid, int colours, bool with_cursor) const {
+// The character of a glyph's bytes: one UTF-8 character, or one byte.
+std::uint32_t first_character(const std::string& bytes, bool utf8) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (!utf8 || lead < 0x80) return lead;
+    const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    std::uint32_t c = lead & (0x3Fu >> more);
+    for (int i = 1; i <= more && i < static_cast<int>(bytes.size()); ++i)
+        c = (c << 6) | (static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]) & 0x3Fu);
+    return c;
+}
+
+std::string VtermScreen::mismatch(const screen::Grid& grid, int colours, bool with_cursor,
+                                  const screen::TerminalStrings* glyphs) const {
     for (int y = 0; y < screen::screen_rows && y < rows_; ++y) {
         for (int x = 0; x < screen::screen_cols && x < cols_; ++x) {
             const screen::Cell& want = grid.at(x, y);
@@ -90,7 +102,12 @@ std::string VtermScreen::mismatch(const screen::Grid& grid, int colours, bool wi
             const std::uint32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
             std::uint32_t expected = 0;
             bool line_drawing = false;
-            if (utf8_) {
+            if (glyphs) {
+                const screen::TerminalStrings::Glyph& glyph = glyphs->glyphs[want.ch];
+                line_drawing = glyph.line_drawing;
+                expected = line_drawing ? parts_->line_drawing[static_cast<unsigned char>(glyph.bytes[0]) & 0x7F]
+                                        : first_character(glyph.bytes, utf8_);
+            } else if (utf8_) {
                 expected = bbs::cp437_to_unicode[want.ch];
             } else if (want.ch >= 0x20 && want.ch < 0x7F) {
                 expected = want.ch;

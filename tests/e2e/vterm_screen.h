@@ -4,6 +4,7 @@
 #pragma once
 
 #include "screen/screen.h"
+#include "screen/writer.h"
 
 #include <memory>
 #include <string>
@@ -26,8 +27,10 @@ public:
     // "": the character set's glyph where the locale lacks the character,
     // the colours of cell_look.h. The foreground and character set of a
     // blank are not seen, so they are not compared. With with_cursor, the
-    // cursor must also stand where the grid rests it.
-    std::string mismatch(const screen::Grid& grid, int colours, bool with_cursor = false) const;
+    // cursor must also stand where the grid rests it. With glyphs, each
+    // byte is to show as the writer's glyph for it instead.
+    std::string mismatch(const screen::Grid& grid, int colours, bool with_cursor = false,
+                         const screen::TerminalStrings* glyphs = nullptr) const;
 
     // The first cell that is not a blank in the terminal's own colours, or "".
     std::string first_not_plain() const;
