@@ -42,9 +42,8 @@ Row compared(const std::string& measure, long sent, long least, long full) {
 }
 
 // The 20 steps of the one-write test on the sample node, as the sysop
-// reaches them, and what the curses backend the program had before it
-// wrote its own bytes sent for each (xterm-256color, C.UTF-8, measured
-// once on that backend).
+// reaches them, and the reference for each: the bytes ncurses 6.4 sent
+// when it drew the same screens (xterm-256color, C.UTF-8, measured once).
 struct TourStep {
     const char* key;
     long curses_bytes;
@@ -77,9 +76,9 @@ Row tour_row(const std::string& kzr, const std::string& sample_node) {
     run.send("xxxx");
     run.wait_exit();
     return {"Bytes: the 20 steps of the one-write test (sample node), all together", bytes(now),
-            "the curses backend " + bytes(before) + "; the largest step's ratio " + format("%.2f", worst),
+            "ncurses " + bytes(before) + "; the largest step's ratio " + format("%.2f", worst),
             format("%.2f", static_cast<double>(now) / static_cast<double>(before)),
-            std::string("no step more than with curses: ") + (more == 0 ? "met" : "MISSED")};
+            std::string("no step more than ncurses: ") + (more == 0 ? "met" : "MISSED")};
 }
 
 // Fifty moves that each move the bar: down five rows and back, five times.
