@@ -197,7 +197,7 @@ int ScreenWriter::write_run(int x, int y, const Grid& grid, std::string& out) {
             const std::string* erase = nullptr;
             if (end == screen_cols && !s.el.empty() && s.el.size() < static_cast<std::size_t>(count))
                 erase = &s.el;
-            else if (!s.ech[count].empty() &&
+            else if (end < screen_cols && !s.ech[count].empty() &&
                      s.ech[count].size() + s.cuf[count].size() < static_cast<std::size_t>(count))
                 erase = &s.ech[count];
             if (erase) {
