@@ -218,7 +218,10 @@ int ScreenWriter::write_run(int x, int y, const Grid& grid, std::string& out) {
         if (s.repeat[count - 1].size() < static_cast<std::size_t>(count - 1)) {
             out += s.repeat[count - 1];
             for (int at = x + 1; at < end; ++at) show(at, y, cell);
-            cursor_ = end < screen_cols ? Place{true, end, y} : Place{};
+            // Terminals differ on where a repeat leaves the cursor near the
+            // row's end (libvterm wraps the next character): it is placed
+            // anew.
+            cursor_ = Place{};
             return end;
         }
     }
