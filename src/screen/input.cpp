@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -60,6 +61,35 @@ bool wait_for_input() {
     }
     if (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) backend::finish(SIGHUP);
     return true;
+}
+
+// Where a cursor position report (ESC [ row ; column R) begins in the
+// bytes, with its column; column 0 when there is none.
+std::size_t cursor_report(const std::string& bytes, int& column) {
+    column = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        std::size_t i = at + 2;
+        int numbers[2] = {0, 0};
+        int which = 0;
+        bool digits = false;
+        for (; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c >= '0' && c <= '9' && numbers[which] < 10000) {
+                numbers[which] = numbers[which] * 10 + (c - '0');
+                digits = true;
+            } else if (c == ';' && which == 0 && digits) {
+                which = 1;
+                digits = false;
+            } else {
+                break;
+            }
+        }
+        if (i < bytes.size() && bytes[i] == 'R' && which == 1 && digits) {
+            column = numbers[1];
+            return at;
+        }
+    }
+    return std::string::npos;
 }
 
 }  // namespace
@@ -111,21 +141,12 @@ int ask_cursor_column(std::string_view question, int wait_ms) {
     send(question);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     std::string heard;
-    for (;;) {
-        // The report: ESC [ row ; column R.
-        const std::size_t start = heard.rfind("\x1b[");
-        if (start != std::string::npos) {
-            const std::size_t end = heard.find('R', start);
-            const std::size_t semicolon = heard.find(';', start);
-            if (end != std::string::npos && semicolon != std::string::npos && semicolon < end) {
-                const int column = std::atoi(heard.c_str() + semicolon + 1);
-                heard.erase(start, end + 1 - start);
-                const std::size_t keep = heard.size() < sizeof key_input.bytes ? heard.size() : sizeof key_input.bytes;
-                std::memcpy(key_input.bytes, heard.data(), keep);
-                key_input.have = keep;
-                key_input.at = 0;
-                return column;
-            }
+    int column = 0;
+    while (column == 0) {
+        const std::size_t at = cursor_report(heard, column);
+        if (column > 0) {
+            heard.erase(at, heard.find('R', at) + 1 - at);
+            break;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -137,11 +158,12 @@ int ask_cursor_column(std::string_view question, int wait_ms) {
         if (n <= 0) break;
         heard.append(chunk, static_cast<std::size_t>(n));
     }
-    const std::size_t keep = heard.size() < sizeof key_input.bytes ? heard.size() : sizeof key_input.bytes;
+    // Keys typed meanwhile wait for the decoder.
+    const std::size_t keep = std::min(heard.size(), sizeof key_input.bytes);
     std::memcpy(key_input.bytes, heard.data(), keep);
     key_input.have = keep;
     key_input.at = 0;
-    return 0;
+    return column;
 }
 
 }  // namespace backend

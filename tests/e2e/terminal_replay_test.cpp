@@ -224,6 +224,7 @@ struct AnswerCase {
     const char* label;
     const char* answer;  // to the program's question where the cursor is
     bool utf8;           // what the program is to make of it
+    const char* script;  // the keys typed with the answer, for the model
 };
 
 std::ostream& operator<<(std::ostream& out, const AnswerCase& c) { return out << c.label; }
@@ -235,9 +236,11 @@ class NoLocaleAnswer : public NoLocale, public ::testing::WithParamInterface<Ans
 // glyph and asks where the cursor went: one column on, the terminal
 // decodes UTF-8; two, it does not, and the frames come from its
 // line-drawing set. No answer keeps UTF-8. The answer is typed ahead here,
-// which the program reads as it would a terminal's.
+// which the program reads as it would a terminal's, and a key typed before
+// or after it is a key.
 TEST_P(NoLocaleAnswer, DecidesBetweenUnicodeAndLineDrawing) {
-    const std::vector<screen::Grid> model = model_screens("x");
+    const std::vector<screen::Grid> model = model_screens(std::string(GetParam().script) + "x");
+    const screen::Grid& want = model[std::string_view(GetParam().script).size()];
     PtyRun::Options options;
     options.env = {{"TERM", "xterm-256color"}};
     PtyRun run({KZR_BINARY, KZR_SAMPLE_NODE}, options);
@@ -246,19 +249,22 @@ TEST_P(NoLocaleAnswer, DecidesBetweenUnicodeAndLineDrawing) {
     // Without an answer the program waits out its time for one, in which
     // it may seem to wait for a key.
     terminal.feed(run.settle());
-    for (int polls = 0; polls < 100 && !terminal.mismatch(model[0], 16).empty(); ++polls) {
+    for (int polls = 0; polls < 100 && !terminal.mismatch(want, 16).empty(); ++polls) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         terminal.feed(run.settle());
     }
-    EXPECT_EQ(terminal.mismatch(model[0], 16), "") << terminal.text();
+    EXPECT_EQ(terminal.mismatch(want, 16), "") << terminal.text();
+    run.send(std::string(std::string_view(GetParam().script).size(), 'x'));
     run.send("x");
     EXPECT_EQ(run.wait_exit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, NoLocaleAnswer,
-                         ::testing::Values(AnswerCase{"decodes_utf8", "\x1b[1;2R", true},
-                                           AnswerCase{"does_not_decode_utf8", "\x1b[1;3R", false},
-                                           AnswerCase{"no_answer", "", true}),
+                         ::testing::Values(AnswerCase{"decodes_utf8", "\x1b[1;2R", true, ""},
+                                           AnswerCase{"does_not_decode_utf8", "\x1b[1;3R", false, ""},
+                                           AnswerCase{"no_answer", "", true, ""},
+                                           AnswerCase{"a_key_before_the_answer", "u\x1b[1;3R", false, "u"},
+                                           AnswerCase{"a_key_after_the_answer", "\x1b[1;2Ru", true, "u"}),
                          [](const ::testing::TestParamInfo<AnswerCase>& param_info) {
                              return std::string(param_info.param.label);
                          });
