@@ -41,8 +41,10 @@ struct Row {
     std::string goal;
 };
 
-// Bytes sent to the terminal, counted on a pty.
-std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& node_path);
+// Bytes sent to the terminal, counted on a pty; the one-write test's
+// steps on the sample node.
+std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& node_path,
+                                     const std::string& sample_node);
 // A bar move on a pty, key to first byte and processor time, beside a bare
 // curses program that moves one bar (minimal is its path).
 std::vector<Row> latency_rows(const std::string& kzr, const std::string& minimal, const std::string& node_path);

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         kzr::writer::NodeDir node;
         kzr::bench::write_bench_node(node);
 
-        std::vector<kzr::bench::Row> rows = kzr::bench::terminal_bytes_rows(KZR_BINARY, node.path());
+        std::vector<kzr::bench::Row> rows = kzr::bench::terminal_bytes_rows(KZR_BINARY, node.path(), KZR_SAMPLE_NODE);
         for (auto& row : kzr::bench::latency_rows(KZR_BINARY, KZR_MINIMAL_BAR, node.path())) rows.push_back(row);
         for (auto& row : kzr::bench::timing_rows(argc, argv, node.path())) rows.push_back(row);
         for (auto& row : kzr::bench::export_rows(node.path())) rows.push_back(row);

@@ -6,6 +6,7 @@
 
 #include "e2e/pty_run.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kzr::bench {
@@ -40,6 +41,46 @@ Row compared(const std::string& measure, long sent, long least, long full) {
             format("%.2f", static_cast<double>(sent) / static_cast<double>(least)), ""};
 }
 
+// The 20 steps of the one-write test on the sample node, as the sysop
+// reaches them, and the reference for each: the bytes ncurses 6.4 sent
+// when it drew the same screens (xterm-256color, C.UTF-8, measured once).
+struct TourStep {
+    const char* key;
+    long curses_bytes;
+};
+
+// clang-format off
+const TourStep one_write_tour[] = {
+    {"u", 491},      {"\x1b[B", 79},  {"\x1b[C", 93}, {"\x1b[6~", 379}, {"\x1b[5~", 384},
+    {"v", 2253},     {"x", 1407},     {"f", 405},     {"a", 25},        {"\r", 172},
+    {"x", 254},      {"s", 758},      {"z", 415},     {"x", 394},       {"m", 587},
+    {"\x1b[B", 478}, {"v", 644},      {"x", 464},     {"f", 305},       {"v", 360},
+};
+// clang-format on
+
+Row tour_row(const std::string& kzr, const std::string& sample_node) {
+    PtyRun run({kzr, sample_node});
+    settled(run, "start");
+    long now = 0;
+    long before = 0;
+    long more = 0;  // steps that send more than they did
+    double worst = 0;
+    for (const TourStep& step : one_write_tour) {
+        run.send(step.key);
+        const long sent = static_cast<long>(settled(run, step.key).size());
+        now += sent;
+        before += step.curses_bytes;
+        if (sent > step.curses_bytes) ++more;
+        worst = std::max(worst, static_cast<double>(sent) / static_cast<double>(step.curses_bytes));
+    }
+    run.send("xxxx");
+    run.wait_exit();
+    return {"Bytes: the 20 steps of the one-write test (sample node), all together", bytes(now),
+            "ncurses " + bytes(before) + "; the largest step's ratio " + format("%.2f", worst),
+            format("%.2f", static_cast<double>(now) / static_cast<double>(before)),
+            std::string("no step more than ncurses: ") + (more == 0 ? "met" : "MISSED")};
+}
+
 // Fifty moves that each move the bar: down five rows and back, five times.
 std::vector<std::string> fifty_moves() {
     std::vector<std::string> moves;
@@ -52,7 +93,8 @@ std::vector<std::string> fifty_moves() {
 
 }  // namespace
 
-std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& node_path) {
+std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& node_path,
+                                     const std::string& sample_node) {
     const std::vector<screen::Grid> model = model_screens(node_path, "u<Down><PgDn>vx");
     if (model.size() != 6) throw std::runtime_error("the model did not compose the screens");
     screen::Grid blank;
@@ -98,6 +140,14 @@ std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& 
     run.send(burst);
     const long ahead = static_cast<long>(settled(run, "50 moves").size());
     const long burst_writes = run.terminal_writes() - burst_from;
+    // A held Down over a slow link: 50 in one write from the first name,
+    // the bar ending on the page's last row.
+    const long downs_from = run.terminal_writes();
+    std::string downs;
+    for (int i = 0; i < 50; ++i) downs += down;
+    run.send(downs);
+    const long downs_bytes = static_cast<long>(settled(run, "50 Down").size());
+    const long downs_writes = run.terminal_writes() - downs_from;
     run.send("xx");
     if (run.wait_exit() != 0) throw std::runtime_error("the program did not end with status 0");
 
@@ -108,27 +158,39 @@ std::vector<Row> terminal_bytes_rows(const std::string& kzr, const std::string& 
     rows.push_back(compared("Bytes: entering the user list", enter, least_bytes(model[0], model[1]),
                             least_full_repaint(model[1])));
     Row bar = compared("Bytes: one bar move (20-character names)", move, least_move, least_full_repaint(model[2]));
-    const bool bar_met = move * 2 <= least_move * 3 && move < 160;
-    bar.goal = std::string("<= 1.5 x least and < 160 B: ") + (bar_met ? "met" : "MISSED");
+    const bool bar_met = move * 100 <= least_move * 115;
+    bar.goal = std::string("<= 1.15 x least: ") + (bar_met ? "met" : "MISSED");
     rows.push_back(bar);
-    rows.push_back(
-        compared("Bytes: one page turn", page, least_bytes(model[2], model[3]), least_full_repaint(model[3])));
+    const long least_page = least_bytes(model[2], model[3]);
+    Row turn = compared("Bytes: one page turn", page, least_page, least_full_repaint(model[3]));
+    turn.goal = std::string("<= least: ") + (page <= least_page ? "met" : "MISSED");
+    rows.push_back(turn);
     rows.push_back(compared("Bytes: opening the detail view", view, least_bytes(model[3], model[4]), full));
     rows.push_back({"Bytes: full repaint of the detail view (on a resize)", bytes(repaint), "least " + bytes(full),
                     format("%.2f", static_cast<double>(repaint) / static_cast<double>(full)), ""});
-    rows.push_back({"Bytes: 50 bar moves typed ahead at once", bytes(ahead), "50 single moves " + bytes(singles),
+    rows.push_back({"Bytes: 50 bar moves typed ahead at once, ending where they began", bytes(ahead),
+                    "50 single moves " + bytes(singles),
                     format("%.2f", static_cast<double>(ahead) / static_cast<double>(singles)),
                     std::string("<= 50 single moves: ") + (ahead <= singles ? "met" : "MISSED")});
+    rows.push_back({"Bytes: 50 Down typed ahead at once, from the first name", bytes(downs_bytes),
+                    "one bar move " + bytes(move) + "; " + std::to_string(downs_writes) + " write (strace count)",
+                    format("%.2f", static_cast<double>(downs_bytes) / static_cast<double>(move)),
+                    std::string("<= 2.5 x one bar move: ") + (downs_bytes * 2 <= move * 5 ? "met" : "MISSED")});
+    rows.push_back(tour_row(kzr, sample_node));
     std::string each;
     bool one_each = true;
     for (const long w : writes) {
         each += (each.empty() ? "" : ", ") + std::to_string(w);
         one_each = one_each && w == 1;
     }
+    // The 50 moves that end where they began change nothing, and send
+    // nothing; the 50 Down are one update.
+    one_each = one_each && start_writes == 1 && downs_writes == 1 && burst_writes == 0;
     rows.push_back({"Writes per key: opening the user list, a bar move, a page turn, opening the detail view", each,
-                    "start-up " + std::to_string(start_writes) + "; 50 bar moves typed ahead at once " +
+                    "start-up " + std::to_string(start_writes) + "; 50 Down typed ahead " +
+                        std::to_string(downs_writes) + "; 50 bar moves ending where they began " +
                         std::to_string(burst_writes) + " (strace count)",
-                    "", std::string("1 each: ") + (one_each ? "met" : "MISSED")});
+                    "", std::string("1 an update: ") + (one_each ? "met" : "MISSED")});
     return rows;
 }
 

@@ -21,14 +21,15 @@ set -u
 # @SET stands for that set's packages. libclang-rt-dev stands for
 # libFuzzer's runtime for the clang that is installed, which Debian packages
 # apart from clang. The suite builds GoogleTest from its sources
-# (googletest) when the library (libgtest-dev) is not installed, and strace
-# counts the program's writes to the terminal.
+# (googletest) when the library (libgtest-dev) is not installed, strace
+# counts the program's writes to the terminal, and libvterm reads them back
+# as a terminal does.
 SETS='
 run      | make run, make install           | cmake g++ make libncurses-dev nlohmann-json3-dev
-test     | make test                        | @run tmux ncurses-term googletest strace
+test     | make test                        | @run tmux ncurses-term googletest strace libvterm-dev
 clang    | make test-clang                  | clang
 bench    | make bench                       | @run libbenchmark-dev
-fuzz     | make fuzz                        | @run clang libclang-rt-dev
+fuzz     | make fuzz                        | @run clang libclang-rt-dev libvterm-dev
 format   | make format-check                | clang-format
 tidy     | make tidy                        | @run clang-tidy
 coverage | make coverage                    | @test gcovr
@@ -52,9 +53,6 @@ set_names() { echo "$SETS" | sed -n 's/^\([a-z][a-z]*\) *|.*/\1/p'; }
 set_line() {
     case $1 in
     '' | *[!a-z]*) return 1 ;;
-    dpkg-dev) command -v dpkg-shlibdeps >/dev/null 2>&1 ;;
-    groff-base) command -v groff >/dev/null 2>&1 ;;
-    bsdextrautils) command -v col >/dev/null 2>&1 ;;
     esac
     echo "$SETS" | sed -n "s/^$1 *| *//p"
 }
@@ -98,6 +96,7 @@ present() {
     ncurses-term) any_file "$root"/usr/share/terminfo/p/putty "$root"/lib/terminfo/p/putty ;;
     googletest) any_file "$root"/usr/src/googletest/CMakeLists.txt "$root"/usr/include/gtest/gtest.h ;;
     libbenchmark-dev) any_file "$root"/usr/include/benchmark/benchmark.h ;;
+    libvterm-dev) any_file "$root"/usr/include/vterm.h ;;
     libclang-rt-*)
         case $1 in
         libclang-rt-dev) version='*' ;; # the default clang's, whichever it is

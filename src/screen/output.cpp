@@ -1,187 +1,214 @@
-// The backend's output: the composed grid to curses as wide-character
-// cells, only those that differ from the grid handed over last; curses
-// keeps what the terminal shows and sends the difference in one update, one
-// write. The cursor always goes where the grid rests it, hidden or not, so
-// a screen reader follows it and a terminal that cannot hide it shows it
-// where the sysop's eye is.
+// The backend's output: the terminal description's strings expanded once
+// for every place and colour, and each composed grid turned into the
+// terminal's bytes by the ScreenWriter, which knows what the terminal shows.
+// A grid presented while keys are waiting is held back and only the last
+// one is drawn, once no key is waiting. The cursor always goes where the
+// grid rests it, hidden or not, so a screen reader follows it and a
+// terminal that cannot hide it shows it where the sysop's eye is.
 
 #include "screen/backend.h"
 #include "screen/cell_look.h"
-#include "bbs/cp437.h"
 #include "screen/notice.h"
+#include "screen/writer.h"
+#include "bbs/cp437.h"
 
-#include <curses.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
-#include <cstring>
 #include <cwchar>
 
 namespace kzr::screen {
 
 namespace {
 
-// One byte as curses is to draw it: a character and the attribute that
-// selects the alternate character set, where that is needed.
-struct Glyph {
-    wchar_t ch = L' ';
-    attr_t extra = A_NORMAL;
-};
-
 struct Output {
-    Glyph glyphs[256];
-    int colours = 0;
-    short pairs[16][16] = {};
-    int next_pair = 1;
+    TerminalStrings strings;
+    ScreenWriter writer{&strings};
     Grid last;  // the grid last presented
     bool have_last = false;
-    bool last_on_screen = false;  // curses was given last, cell for cell
+    bool held = false;  // last is not drawn yet: keys were waiting
     bool too_small = false;
-    bool can_hide_cursor = false;
-    int cursor_shown = -1;  // as curses last set it
-    int cursor_wanted = 0;
+    bool notice_shown = false;
+    int cols = screen_cols;
+    int rows = screen_rows;
 } screen_output;
 
-void build_glyphs(bool unicode) {
+// What the terminal's acsc string maps each line-drawing letter to.
+std::string line_drawing_map() {
+    std::string map(128, '\0');
+    const char* acsc = backend::capability("acsc");
+    if (acsc == nullptr || backend::capability("smacs") == nullptr) return map;
+    for (const char* p = acsc; p[0] != '\0' && p[1] != '\0'; p += 2)
+        if (static_cast<unsigned char>(p[0]) < 128) map[static_cast<unsigned char>(p[0])] = p[1];
+    return map;
+}
+
+void build_glyphs(TerminalStrings& s, bool unicode) {
+    const std::string map = line_drawing_map();
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
-        Glyph& g = screen_output.glyphs[b];
-        const wchar_t wide = static_cast<wchar_t>(bbs::cp437_to_unicode[byte]);
+        TerminalStrings::Glyph& g = s.glyphs[b];
+        const auto wide = static_cast<wchar_t>(bbs::cp437_to_unicode[byte]);
         if (unicode && wcwidth(wide) == 1) {
-            g = {wide, A_NORMAL};
+            g = {bbs::cp437_utf8(byte), false};
             continue;
         }
         if (byte >= 0x20 && byte < 0x7F) {
-            g = {static_cast<wchar_t>(byte), A_NORMAL};
+            g = {std::string(1, static_cast<char>(byte)), false};
             continue;
         }
         const char letter = line_drawing_letter(byte);
-        const chtype acs = letter ? acs_map[static_cast<unsigned char>(letter)] : 0;
-        if (acs & A_ALTCHARSET)
-            g = {static_cast<wchar_t>(letter), A_ALTCHARSET};
-        else if (const chtype plain = acs & A_CHARTEXT; plain >= 0x20 && plain < 0x7F)
-            g = {static_cast<wchar_t>(plain), A_NORMAL};
+        const char mapped = letter ? map[static_cast<unsigned char>(letter)] : '\0';
+        if (mapped >= 0x20 && mapped < 0x7F)
+            g = {std::string(1, mapped), true};
         else
-            g = {static_cast<wchar_t>(ascii_stand_in(byte)), A_NORMAL};
+            g = {std::string(1, ascii_stand_in(byte)), false};
     }
 }
 
-short pair_for(int fore, int back) {
-    short& pair = screen_output.pairs[fore & 0x0F][back & 0x0F];
-    if (pair == 0 && screen_output.next_pair < COLOR_PAIRS) {
-        pair = static_cast<short>(screen_output.next_pair++);
-        init_pair(pair, static_cast<short>(fore), static_cast<short>(back));
+// The colour strings by terminal colour number: setaf and setab, or setf
+// and setb, which count the hues in the PC's order (blue first).
+void build_colours(TerminalStrings& s) {
+    const bool ansi = backend::capability("setaf") && backend::capability("setab");
+    const bool pc_order = !ansi && backend::capability("setf") && backend::capability("setb");
+    const int colours = backend::number("colors");
+    s.colours = !(ansi || pc_order) || colours < 8 ? 0 : colours >= 16 ? 16 : 8;
+    for (int n = 0; n < s.colours; ++n) {
+        const int number = pc_order ? (n & 0x0A) | ((n & 1) << 2) | ((n >> 2) & 1) : n;
+        s.fore[n] = backend::expand(ansi ? "setaf" : "setf", number);
+        s.back[n] = backend::expand(ansi ? "setab" : "setb", number);
     }
-    return pair;
 }
 
-void make_cell(const Cell& cell, cchar_t* made) {
-    const CellLook look = look_for_attr(cell.attr, screen_output.colours);
-    const Glyph& glyph = screen_output.glyphs[cell.ch];
-    attr_t attrs = glyph.extra;
-    if (look.bold) attrs |= A_BOLD;
-    if (look.reverse) attrs |= A_REVERSE;
-    const short pair = look.fore >= 0 ? pair_for(look.fore, look.back) : 0;
-    const wchar_t text[2] = {glyph.ch, L'\0'};
-    setcchar(made, text, attrs, pair, nullptr);
-}
-
-// The cursor's look changes with the update it belongs to: curs_set on its
-// own would be a write of its own.
-void show_cursor(bool visible) { screen_output.cursor_wanted = visible ? 1 : 0; }
-
-int compose_update() {
-    if (screen_output.cursor_wanted != screen_output.cursor_shown) {
-        curs_set(screen_output.cursor_wanted);
-        screen_output.cursor_shown = screen_output.cursor_wanted;
-    }
-    wnoutrefresh(stdscr);
-    return doupdate();
-}
-
-void send_update() { backend::send_to_terminal(compose_update); }
-
-void draw_grid(const Grid& grid) {
-    cchar_t cell;
-    for (int y = 0; y < screen_rows; ++y) {
-        for (int x = 0; x < screen_cols; ++x) {
-            const Cell& c = grid.at(x, y);
-            if (screen_output.last_on_screen && screen_output.last.cells[y][x] == c) continue;
-            make_cell(c, &cell);
-            // The bottom-right cell is written but gives ERR: the cursor
-            // cannot move past it without scrolling, which is off.
-            mvwadd_wch(stdscr, y, x, &cell);
+void build_strings(TerminalStrings& s, bool utf8) {
+    s = TerminalStrings{};
+    for (int y = 0; y < screen_rows; ++y)
+        for (int x = 0; x < screen_cols; ++x) s.cup[y][x] = backend::expand("cup", y, x);
+    const bool relative_many = backend::capability("cuf") && backend::capability("cub");
+    for (int n = 0; n < screen_cols; ++n) {
+        s.hpa[n] = backend::expand("hpa", n);
+        if (relative_many && n > 0) {
+            s.cuf[n] = backend::expand("cuf", n);
+            s.cub[n] = backend::expand("cub", n);
         }
     }
-    screen_output.last = grid;
-    screen_output.have_last = true;
-    screen_output.last_on_screen = true;
-    if (grid.cursor_visible || screen_output.can_hide_cursor)
-        wmove(stdscr, grid.cursor_y, grid.cursor_x);
-    else
-        wmove(stdscr, grid.visible_rest_y, grid.visible_rest_x);
-    show_cursor(grid.cursor_visible);
-    send_update();
+    // One column left or right: the one-step strings where they are shorter.
+    if (const std::string one = backend::expand("cuf1");
+        !one.empty() && (s.cuf[1].empty() || one.size() < s.cuf[1].size()))
+        s.cuf[1] = one;
+    if (const std::string one = backend::expand("cub1");
+        !one.empty() && (s.cub[1].empty() || one.size() < s.cub[1].size()))
+        s.cub[1] = one;
+    s.cr = backend::expand("cr");
+    build_colours(s);
+    s.sgr0 = backend::expand("sgr0");
+    s.bold = backend::expand("bold");
+    s.reverse = backend::expand("rev");
+    s.smacs = backend::expand("smacs");
+    s.rmacs = backend::expand("rmacs");
+    s.el = backend::expand("el");
+    s.clear = backend::expand("clear");
+    s.civis = backend::expand("civis");
+    s.cnorm = backend::expand("cnorm");
+    s.erases_in_colour = backend::flag("bce");
+    s.last_cell_scrolls = backend::flag("am") && !backend::flag("xenl");
+    const char* repeat = backend::capability("rep");
+    for (int n = 1; n <= screen_cols; ++n) {
+        s.ech[n] = backend::expand("ech", n);
+        // rep repeats a character given with it; what follows that
+        // character repeats the one just written.
+        if (repeat == nullptr) continue;
+        const std::string made = backend::expand("rep", 'X', n + 1);
+        if (made.size() > 1 && made[0] == 'X') s.repeat[n] = made.substr(1);
+    }
+    build_glyphs(s, utf8);
 }
 
+void measure_terminal() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        screen_output.cols = size.ws_col;
+        screen_output.rows = size.ws_row;
+    } else {
+        screen_output.cols = backend::number("cols") > 0 ? backend::number("cols") : screen_cols;
+        screen_output.rows = backend::number("lines") > 0 ? backend::number("lines") : screen_rows;
+    }
+    screen_output.too_small = screen_output.cols < screen_cols || screen_output.rows < screen_rows;
+}
+
+// The notice, in the terminal's plain look, on a screen erased first.
 void draw_notice() {
-    werase(stdscr);
-    const std::vector<std::string> lines = notice_lines(COLS, LINES);
-    cchar_t cell;
-    for (std::size_t row = 0; row < lines.size(); ++row) {
-        for (std::size_t i = 0; i < lines[row].size(); ++i) {
-            const wchar_t ch[2] = {static_cast<wchar_t>(lines[row][i]), L'\0'};
-            setcchar(&cell, ch, A_NORMAL, 0, nullptr);
-            mvwadd_wch(stdscr, static_cast<int>(row), static_cast<int>(i), &cell);
-        }
+    const TerminalStrings& s = screen_output.strings;
+    std::string out = s.sgr0 + s.clear + s.civis;
+    const std::vector<std::string> lines = notice_lines(screen_output.cols, screen_output.rows);
+    for (std::size_t row = 0; row < lines.size(); ++row)
+        out += backend::expand("cup", static_cast<int>(row), 0) + lines[row];
+    screen_output.writer.forget();
+    screen_output.notice_shown = true;
+    backend::send(out);
+}
+
+void draw_last() {
+    screen_output.held = false;
+    if (screen_output.too_small) {
+        draw_notice();
+        return;
     }
-    screen_output.last_on_screen = false;
-    show_cursor(false);
-    send_update();
+    if (screen_output.notice_shown) {
+        screen_output.notice_shown = false;
+        screen_output.writer.forget();
+    }
+    std::string out;
+    screen_output.writer.update(screen_output.last, out);
+    backend::send(out);
 }
 
 }  // namespace
 
 namespace backend {
 
-void start_output(bool utf8) {
-    screen_output.can_hide_cursor = capability("civis") != nullptr;
-    screen_output.cursor_shown = -1;
-    show_cursor(false);
-    screen_output.colours = 0;
-    if (has_colors() && start_color() == OK) screen_output.colours = COLORS >= 16 ? 16 : 8;
-    // Every cell has colours of its own; pair 0, which curses goes back to
-    // after each update, then needs no colours sent.
-    if (screen_output.colours > 0) use_default_colors();
-    std::memset(screen_output.pairs, 0, sizeof screen_output.pairs);
-    screen_output.next_pair = 1;
-    build_glyphs(utf8);
-    screen_output.have_last = false;
-    screen_output.last_on_screen = false;
-    screen_output.too_small = COLS < screen_cols || LINES < screen_rows;
+TerminalStrings terminal_strings(bool utf8) {
+    TerminalStrings strings;
+    build_strings(strings, utf8);
+    return strings;
 }
 
-void draw(const Grid& grid) {
-    if (!screen_output.too_small) {
-        draw_grid(grid);
-        return;
-    }
-    // Kept for the redraw once the terminal is big enough.
+void start_output(bool utf8) {
+    build_strings(screen_output.strings, utf8);
+    screen_output.writer.forget();
+    screen_output.have_last = false;
+    screen_output.held = false;
+    screen_output.notice_shown = false;
+    measure_terminal();
+}
+
+void present(const Grid& grid) {
     screen_output.last = grid;
     screen_output.have_last = true;
-    draw_notice();
+    screen_output.held = true;
+    if (!key_waiting()) draw_last();
 }
 
-// After a resize curses knows the new size; the whole screen is sent again
-// once, as the notice or as the last grid.
-void fit_to_size() {
-    screen_output.too_small = COLS < screen_cols || LINES < screen_rows;
-    clearok(curscr, TRUE);
-    screen_output.last_on_screen = false;
-    if (screen_output.too_small) {
+void draw_held() {
+    if (screen_output.held) draw_last();
+}
+
+// After a change of size or a return from Ctrl-Z the terminal's screen is
+// not known; the whole screen is sent again once, as the notice or as the
+// last grid.
+void redraw_all() {
+    measure_terminal();
+    screen_output.writer.forget();
+    if (screen_output.too_small)
         draw_notice();
-        return;
-    }
-    werase(stdscr);
-    if (screen_output.have_last) draw_grid(screen_output.last);
+    else if (screen_output.have_last)
+        draw_last();
+}
+
+std::string leaving_bytes() {
+    std::string out;
+    screen_output.writer.leave(out);
+    return out;
 }
 
 bool too_small() { return screen_output.too_small; }

@@ -40,4 +40,10 @@ struct LocaleEnvironment {
 // terminal almost surely speaks UTF-8. LC_ALL=C keeps the line-drawing set.
 bool use_c_utf8(const LocaleEnvironment& env, const char* loaded_ctype);
 
+// How long the program waits, with no locale set at all, for the terminal
+// to say where a UTF-8 glyph left its cursor: a terminal on the same
+// machine answers within milliseconds, and one that does not answer costs
+// the sysop no more than this at start-up.
+constexpr int utf8_answer_wait_ms = 250;
+
 }  // namespace kzr::screen

@@ -2,14 +2,22 @@
 // every screen update goes out in one write (over SSH, one packet), flow
 // control is off while the program runs and back as it was afterwards, and
 // a quit signal ends the program within a second even while the terminal's
-// output is stopped, with the terminal given back as far as it takes it.
+// output is stopped, with the terminal given back as far as it takes it;
+// and with the keys on one terminal and the screen on another, a hang-up
+// on the keys' terminal leaves the screen's terminal as it was.
 
 #include "e2e/pty_run.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ostream>
@@ -153,6 +161,86 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"terminate_while_waiting", SIGTERM, false}),
     [](const ::testing::TestParamInfo<StallCase>& param_info) { return std::string(param_info.param.label); });
 // clang-format on
+
+// ------------------------------------------------------- two terminals
+
+// A terminal of the test's own: the master kept here, the slave's name for
+// the program.
+struct OwnTerminal {
+    int master = -1;
+    int slave = -1;
+    ~OwnTerminal() {
+        if (master >= 0) close(master);
+        if (slave >= 0) close(slave);
+    }
+};
+
+// The keys come from one terminal, the screen goes to another (a sysop's
+// `kzr NODE </dev/pts/3`): the program's modes are set on the keys'
+// terminal, so a hang-up there ends the program (129) with the screen's
+// terminal in the modes it had.
+TEST(TwoTerminals, AHangUpOnTheKeysLeavesTheScreensTerminalAsItWas) {
+    OwnTerminal keys;
+    OwnTerminal screen_side;
+    const winsize size{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&keys.master, &keys.slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(openpty(&screen_side.master, &screen_side.slave, nullptr, nullptr, &size), 0);
+    struct termios before {};
+    ASSERT_EQ(tcgetattr(screen_side.slave, &before), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        ioctl(keys.slave, TIOCSCTTY, 0);
+        dup2(keys.slave, STDIN_FILENO);
+        dup2(screen_side.slave, STDOUT_FILENO);
+        // A master left open here would keep the keys' terminal from
+        // hanging up.
+        for (int fd : {keys.master, keys.slave, screen_side.master, screen_side.slave}) close(fd);
+        char term[] = "TERM=xterm-256color";
+        char lang[] = "LANG=C.UTF-8";
+        char* env[] = {term, lang, nullptr};
+        char binary[] = KZR_BINARY;
+        char node[] = KZR_SAMPLE_NODE;
+        char* argv[] = {binary, node, nullptr};
+        execve(binary, argv, env);
+        _exit(127);
+    }
+    // The first screen, read off as it comes so that no write of the
+    // program waits.
+    std::string shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (shown.find("Thank you for using KZR.") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd out{screen_side.master, POLLIN, 0};
+        if (poll(&out, 1, 100) <= 0) continue;
+        char chunk[4096];
+        const ssize_t n = read(screen_side.master, chunk, sizeof chunk);
+        if (n > 0) shown.append(chunk, static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(shown.find("Thank you for using KZR."), std::string::npos) << "no first screen";
+
+    close(keys.master);  // the hang-up
+    keys.master = -1;
+    int status = 0;
+    pid_t ended = 0;
+    for (int polls = 0; polls < 500 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++polls) {
+        pollfd out{screen_side.master, POLLIN, 0};
+        if (poll(&out, 1, 10) > 0) {
+            char chunk[4096];
+            [[maybe_unused]] const ssize_t n = read(screen_side.master, chunk, sizeof chunk);
+        }
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the program did not end on the hang-up";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGHUP) << "status " << status;
+    struct termios after {};
+    ASSERT_EQ(tcgetattr(screen_side.slave, &after), 0);
+    EXPECT_TRUE(same_modes(after, before)) << "the screen's terminal";
+}
 
 }  // namespace
 }  // namespace kzr::testing

@@ -88,7 +88,8 @@ std::vector<std::string> expected_rows(const screen::Grid& grid, bool utf8) {
 }
 
 // The first cell whose charset or colours differ from the model's, or "".
-// The foreground of a blank cell is not seen, so it is not compared.
+// The foreground and the character set of a blank cell are not seen, so
+// they are not compared.
 std::string style_mismatch(const std::vector<StyledRow>& styled, const screen::Grid& grid, const TerminalCase& c) {
     for (int y = 0; y < screen::screen_rows; ++y) {
         const StyledRow none;
@@ -106,7 +107,7 @@ std::string style_mismatch(const std::vector<StyledRow>& styled, const screen::G
             const bool blank = want.glyph == " ";
             std::ostringstream where;
             where << "cell (" << x << "," << y << ") '" << got.glyph << "': ";
-            if (got.line_drawing != want.line_drawing) return where.str() + "charset";
+            if (!blank && got.line_drawing != want.line_drawing) return where.str() + "charset";
             if (got.back != look.back || got.reverse != look.reverse) return where.str() + "background";
             if (!blank && (got.fore != look.fore || got.bold != look.bold)) return where.str() + "foreground";
         }

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -74,13 +75,17 @@ TEST_F(TerminalTest, MainScreenShowsBothFramesAndTheTitle) {
     EXPECT_EQ(tmux.display("#{alternate_on} #{cursor_flag}"), "1 0");
 }
 
-// One letter a cell: W white on blue, g light grey on black.
+// One letter a cell: W white on blue, g light grey on black. The
+// foreground of a blank is not seen, so only its background counts.
 std::vector<std::string> colour_letters(const std::vector<StyledRow>& rows, int white, bool white_bold) {
     std::vector<std::string> out;
     for (const StyledRow& row : rows) {
         std::string letters;
         for (const StyledCell& c : row) {
-            if (c.fore == white && c.bold == white_bold && c.back == 4 && !c.reverse)
+            const bool blank = c.glyph == " " && !c.reverse;
+            if (blank && (c.back == 4 || c.back == 0))
+                letters += c.back == 4 ? 'W' : 'g';
+            else if (c.fore == white && c.bold == white_bold && c.back == 4 && !c.reverse)
                 letters += 'W';
             else if (c.fore == 7 && !c.bold && c.back == 0 && !c.reverse)
                 letters += 'g';
@@ -179,6 +184,36 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"Abort", [](TmuxSession& session) { signal_program(session, SIGABRT); }, 134},
                       WayOut{"QuitSignal", [](TmuxSession& session) { signal_program(session, SIGQUIT); }, 131}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Ctrl-Z gives the terminal back as the shell had it and stops the
+// program; the shell's fg gives it the terminal again, and it redraws the
+// screen it left and goes on. The shell here has job control (set -m), so
+// that it takes the terminal back when the program stops, and then runs
+// fg at once.
+TEST_F(TerminalTest, CtrlZSuspendsAndFgRedraws) {
+    TmuxSession tmux;
+    const std::string dir = tmux.dir();
+    tmux.start("set -m; before=$(stty -g); " + program() + "; after=$(stty -g); " +
+               "if [ \"$before\" = \"$after\" ]; then modes=same; else modes=changed; fi; " +
+               "echo \"STOPPED MODES=$modes\" >" + dir + "/stopped; fg; echo \"EXIT=$?\"; exec sleep 60");
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.type("u");
+    ASSERT_TRUE(tmux.wait_for_text("(V)iew User"));
+    tmux.settle();
+    tmux.send_key("C-z");
+    const std::string stopped = dir + "/stopped";
+    ASSERT_TRUE(tmux.wait_for([&](const auto&) { return std::ifstream(stopped).good(); })) << "not stopped";
+    std::string line;
+    std::getline(std::ifstream(stopped) >> std::ws, line);
+    EXPECT_EQ(line, "STOPPED MODES=same");
+    // fg: the screen it left, keys taken again.
+    ASSERT_TRUE(tmux.wait_for_text("(V)iew User")) << ::testing::PrintToString(tmux.capture());
+    EXPECT_EQ(tmux.display("#{alternate_on} #{keypad_cursor_flag}"), "1 1");
+    tmux.type("x");
+    ASSERT_TRUE(tmux.wait_for_text("Thank you for using KZR."));
+    tmux.type("x");
+    EXPECT_TRUE(tmux.wait_for_text("EXIT=0")) << ::testing::PrintToString(tmux.capture());
+}
 
 // Flow control is off while the program runs: Ctrl-S does not freeze the
 // screen, and the next key is shown at once.

@@ -4,7 +4,11 @@
 # corpus/<target>/ through it. Included by tests/CMakeLists.txt.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 
-foreach(target IN LISTS KZR_FUZZ_TARGETS)
+set(replayed ${KZR_FUZZ_TARGETS})
+if(NOT WIN32)
+  list(APPEND replayed ${KZR_FUZZ_TERMINAL_TARGETS})
+endif()
+foreach(target IN LISTS replayed)
   set(source ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzzer.cpp)
   set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS LLVMFuzzerTestOneInput=kzr_fuzz_${target})
   target_sources(kzr_tests PRIVATE ${source})

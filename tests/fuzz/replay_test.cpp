@@ -19,6 +19,9 @@ extern "C" int kzr_fuzz_loaders(const std::uint8_t* data, std::size_t size);
 extern "C" int kzr_fuzz_program(const std::uint8_t* data, std::size_t size);
 extern "C" int kzr_fuzz_keys(const std::uint8_t* data, std::size_t size);
 extern "C" int kzr_fuzz_script(const std::uint8_t* data, std::size_t size);
+#ifndef _WIN32
+extern "C" int kzr_fuzz_writer(const std::uint8_t* data, std::size_t size);
+#endif
 
 namespace {
 
@@ -67,5 +70,13 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay,
                              return std::string(param_info.param.name);
                          });
 // clang-format on
+
+#ifndef _WIN32
+// The terminal backend's writer, which the Windows build has not.
+INSTANTIATE_TEST_SUITE_P(FuzzTerminal, CorpusReplay, ::testing::Values(FuzzTarget{"writer", kzr_fuzz_writer}),
+                         [](const ::testing::TestParamInfo<FuzzTarget>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
+#endif
 
 }  // namespace

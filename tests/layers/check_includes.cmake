@@ -1,10 +1,10 @@
 # The include rule of the source folders: each folder includes only itself
 # and the folders beneath it; users and areas never include each other and
 # nothing includes app. The host's file headers are included only by the
-# platform folder and by the curses backend: the files that include curses
-# and the backend's own header. The Windows host's headers are included
-# only by platform/windows and by the console backend (screen/console.cpp).
-# Run as
+# platform folder and by the terminal backend: the files that include
+# curses, the terminal description's header or the backend's own header.
+# The Windows host's headers are included only by platform/windows and by
+# the console backend (screen/console.cpp). Run as
 #   cmake -DSOURCE_DIR=<dir holding the layer folders> -P check_includes.cmake
 # and it fails, naming every file and include, on the first break of it.
 
@@ -42,7 +42,8 @@ foreach(layer IN LISTS layers)
     endforeach()
     if(NOT layer STREQUAL "platform")
       file(STRINGS "${source}" host_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<(${host_file_headers})>")
-      file(STRINGS "${source}" curses_includes REGEX "^[ \t]*#[ \t]*include[ \t]*<curses\\.h>")
+      file(STRINGS "${source}" curses_includes
+           REGEX "^[ \t]*#[ \t]*include[ \t]*(<(curses|term)\\.h>|\"screen/backend\\.h\")")
       get_filename_component(file_name "${source}" NAME)
       if(host_includes AND NOT curses_includes AND NOT (layer STREQUAL "screen" AND file_name STREQUAL "backend.h"))
         file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")

@@ -64,7 +64,7 @@ run() {
 # installed, whose runtime fuzz takes).
 runtime=libclang-rt-19-dev
 run_list="cmake g++ make libncurses-dev nlohmann-json3-dev"
-test_list="$run_list tmux ncurses-term googletest strace"
+test_list="$run_list tmux ncurses-term googletest strace libvterm-dev"
 windows_list="cmake make g++-mingw-w64-x86-64-posix wine wine64 googletest"
 while read -r set packages; do
     [ -n "$set" ] || continue
@@ -75,7 +75,7 @@ run $run_list
 test $test_list
 clang clang
 bench $run_list libbenchmark-dev
-fuzz $run_list clang $runtime
+fuzz $run_list clang $runtime libvterm-dev
 format clang-format
 tidy $run_list clang-tidy
 coverage $test_list gcovr
@@ -106,7 +106,7 @@ expect "clang++ for test" calls "$calls" ""
 run clang -- --list fuzz
 expect "clang++ for fuzz" calls "$calls" "clang++ -dumpversion"
 run -- --list fuzz
-expect "fuzz without clang" packages "$out" "$run_list clang libclang-rt-dev"
+expect "fuzz without clang" packages "$out" "$run_list clang libclang-rt-dev libvterm-dev"
 run -- --list nothing
 expect "unknown set" status "$status" 1
 
@@ -128,7 +128,7 @@ run -- --check libclang-rt-18-dev
 expect "runtime 18" status "$status" 1
 run -- fuzz
 expect "fuzz, runtime there" calls "$calls" "apt-get -o DPkg::Lock::Timeout=600 update -q
-apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $run_list clang"
+apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends $run_list clang libvterm-dev"
 rm -rf "$work/root/usr"
 
 # Installing waits for another package manager's lock, installs each
