@@ -142,7 +142,8 @@ public:
             // The users are read only to pair the entries: an entry past
             // the last user flags nobody, as in the pagers.
             const bbs::Records users = every_record_of(bbs::users_data);
-            if (!users.read.opened) notices.push_back(unreadable_notice(bbs::users_data, users.read, "no area flags a user"));
+            if (!users.read.opened)
+                notices.push_back(unreadable_notice(bbs::users_data, users.read, "no area flags a user"));
             if (users.read.opened && !whole(bbs::users_data.name, users)) return;
             users_ = users.count();
             if (!read_flags(kind == ExportKind::conferences ? conference_set : file_area_set, main_.count())) return;

@@ -26,7 +26,8 @@ void drop_description() {
 
 const char* capability(const char* name) {
     const char* s = tigetstr(name);
-    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+    // terminfo's own mark of a capability that is not a string.
+    return s == reinterpret_cast<char*>(-1) ? nullptr : s;  // NOLINT(performance-no-int-to-ptr)
 }
 
 int number(const char* name) { return tigetnum(name); }

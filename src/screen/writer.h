@@ -15,7 +15,9 @@
 namespace kzr::screen {
 
 // A terminal description's strings, padding taken out; an empty string is
-// a capability the terminal lacks.
+// a capability the terminal lacks. (clang-tidy names the loop variables of
+// the implicit copy of its array members reserved identifiers.)
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 struct TerminalStrings {
     std::string cup[screen_rows][screen_cols];  // to (column, row)
     std::string hpa[screen_cols];               // to a column of the row
