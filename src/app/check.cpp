@@ -52,10 +52,7 @@ FileState found_by(const bbs::FileRead& read) {
         // Also a file that was there when the open looked and gone when it
         // opened: nothing was read, as for a file never there.
         state.found = Found::missing;
-    } else if (read.kind == platform::FileKind::missing) {
-        state.found = Found::unreadable;
-        state.why = platform::error_text(read.error);
-    } else if (read.kind != platform::FileKind::regular) {
+    } else if (read.kind != platform::FileKind::missing && read.kind != platform::FileKind::regular) {
         state.found = Found::not_regular;
         state.why = kind_of(read.kind);
     } else {
@@ -133,7 +130,7 @@ bool add_read(std::string& out, std::string_view name, const bbs::FileRead& read
 // A data file and what its loader made of it (the loader has run).
 FileState add_data_file(std::string& out, const bbs::DataFile& file, bool& read_whole) {
     const bbs::RecordTable& table = file.table;
-    const FileState state = found_by(table.read);
+    FileState state = found_by(table.read);
     add(out, where(file.name, state));
     if (state.found == Found::readable) {
         add(out, "  " + records(state.size, table.block_size, table.slot_count));
