@@ -1,6 +1,8 @@
 // --check: for each file the program reads, where the case-insensitive
 // lookup found it (or that it is missing), its size in records, and what
-// the screens' loaders make of it.
+// the screens' loaders make of it, all of it from the one open and read
+// the loader makes: a look of its own before the load could find another
+// file than the one loaded, as a BBS renames and replaces its files.
 
 #include "app/check.h"
 
@@ -39,25 +41,23 @@ const char* kind_of(platform::FileKind kind) {
 // nothing stands at the path.
 bool absent(int error) { return error == ENOENT || error == ENOTDIR; }
 
-// What the loaders would meet at the path: the platform's open for reading
-// decides, as it decides for them.
-FileState examine(std::string_view dos_path) {
+// What the loader met at the path, from its read of the file.
+FileState found_by(const bbs::FileRead& read) {
     FileState state;
-    state.path = bbs::host_path(dos_path);
-    const platform::OpenedFile file = platform::open_for_reading(state.path);
-    if (file.fd >= 0) {
-        platform::close_file(file.fd);
+    state.path = read.path;
+    state.size = read.bytes_in_file;
+    if (read.opened) {
         state.found = Found::readable;
-        state.size = file.size;
-    } else if (file.kind == platform::FileKind::missing) {
-        state.found = absent(file.error) ? Found::missing : Found::unreadable;
-        state.why = platform::error_text(file.error);
-    } else if (file.kind != platform::FileKind::regular) {
+    } else if (absent(read.error)) {
+        // Also a file that was there when the open looked and gone when it
+        // opened: nothing was read, as for a file never there.
+        state.found = Found::missing;
+    } else if (read.kind != platform::FileKind::missing && read.kind != platform::FileKind::regular) {
         state.found = Found::not_regular;
-        state.why = kind_of(file.kind);
+        state.why = kind_of(read.kind);
     } else {
         state.found = Found::unreadable;
-        state.why = platform::error_text(file.error);
+        state.why = platform::error_text(read.error);
     }
     return state;
 }
@@ -130,19 +130,13 @@ bool add_read(std::string& out, std::string_view name, const bbs::FileRead& read
 // A data file and what its loader made of it (the loader has run).
 FileState add_data_file(std::string& out, const bbs::DataFile& file, bool& read_whole) {
     const bbs::RecordTable& table = file.table;
-    FileState state = examine(file.path);
+    FileState state = found_by(table.read);
     add(out, where(file.name, state));
     if (state.found == Found::readable) {
         add(out, "  " + records(state.size, table.block_size, table.slot_count));
         add(out, "  loaded: " + plural(table.count, "record", "records"));
     }
     if (!add_read(out, file.name, table.read)) read_whole = false;
-    // Gone, or locked away, between the look and the load: what the loader
-    // met is what the screens would show.
-    if (state.found == Found::readable && !table.read.opened) {
-        add(out, "  read failed: " + bbs::open_failure_text(file.name, table.read) + " when it was loaded");
-        read_whole = false;
-    }
     return state;
 }
 
@@ -156,16 +150,15 @@ void add_access_files(std::string& out, const char* label, const char* area, con
     int found = 0;
     for (int a = 0; a < area_count; ++a) {
         const std::string name = bbs::access_file_name(files.prefix, a, files.extension);
-        const FileState state = examine(bbs::access_file_path(files, a));
+        const bbs::FileRead read = bbs::read_access_file(files, a, bbs::every_record).read;
+        const FileState state = found_by(read);
         std::string line = "  " + where(name, state);
         if (state.found == Found::readable) {
             ++found;
             line += ", " + records(state.size, files.record_size, bbs::access_slots);
         }
         add(details, line);
-        if (state.found == Found::readable &&
-            !add_read(details, name, bbs::read_access_file(files, a, bbs::every_record).read))
-            read_whole = false;
+        if (!add_read(details, name, read)) read_whole = false;
     }
     add(out, std::string(label) + ": " + std::to_string(found) + " found, " + std::to_string(area_count - found) +
                  " missing, for " + plural(area_count, area, areas));
@@ -181,9 +174,9 @@ void add_level(std::string& out, const char* label, bool known, int value, bbs::
 }
 
 void add_system_data(std::string& out, bool& read_whole) {
-    const FileState state = examine(bbs::node_dir + "\\sysdat1.dat");
-    add(out, where("sysdat1.dat", state));
     const auto data = bbs::load_system_data();
+    const FileState state = found_by(data->read);
+    add(out, where("sysdat1.dat", state));
     if (state.found == Found::readable)
         add(out, "  " + plural(state.size, "byte", "bytes") + ", of which the first " + std::to_string(data->length) +
                      " were read");

@@ -18,9 +18,10 @@ struct Check {
     bool read_whole = true;       // every file that opened was read whole
 };
 
-// Looks at every file the program reads under the paths composed from
-// node_dir, loading the tables through the screens' loaders and releasing
-// them again. Writes no file.
+// Reads every file the program reads under the paths composed from
+// node_dir, each through one open by the screens' loaders, and tells of
+// each what that open and read found; the tables are released again.
+// Writes no file.
 Check check_node();
 
 // The mode: the text on standard output; 0, users_unreadable_status,

@@ -6,6 +6,8 @@
 // when the screen is left.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -59,14 +61,20 @@ std::string to_lower_ascii(std::string_view text);
 // How the last read of one file went. The BBS runs while its files are
 // read: a read that fails is an error, never the end of the file, and a
 // file that changes while it is read is read again, so that what the
-// program holds is one version of it or nothing it calls whole.
+// program holds is one version of it or nothing it calls whole. What the
+// open found is kept with it, so that whoever tells of the file tells of
+// the one that was read, not of what a second look finds in its place.
 struct FileRead {
-    bool opened = false;       // a regular file was there and opened
-    int error = 0;             // errno: of the open when not opened, else of the read that failed
-    bool changed = false;      // it changed while it was read, each time it was read
-    int record_size = 1;       // the unit the counts below are in
-    long records_read = 0;     // whole records read before a read failed
-    long records_in_file = 0;  // records its length gives, a partial last one counted
+    bool opened = false;  // a regular file was there and opened
+    std::string path;     // the host path the DOS path resolved to; empty for bytes in memory
+    // What stood at the path: regular when opened, missing when nothing did.
+    platform::FileKind kind = platform::FileKind::missing;
+    int error = 0;                // errno: of the open when not opened, else of the read that failed
+    bool changed = false;         // it changed while it was read, each time it was read
+    int record_size = 1;          // the unit the counts below are in
+    long records_read = 0;        // whole records read before a read failed
+    long long bytes_in_file = 0;  // its length at the open, then as the last pass found it
+    long records_in_file = 0;     // records that length gives, a partial last one counted
     bool whole() const { return opened && error == 0 && !changed; }
     // Opened, but what was read is not the whole file.
     bool failed() const { return opened && !whole(); }
@@ -172,8 +180,8 @@ void load_table(RecordTable& table, std::string_view dos_path);
 void load_table(RecordTable& table, ByteSource& file);
 
 // The three data files of mwork: the name the BBS gives each, its path,
-// composed by compose_paths, and its table. The area files are loaded only
-// when they are there (an empty list either way); users.dat always.
+// composed by compose_paths, and its table. An area file may be absent
+// (an empty list, and nothing said of it); users.dat is always wanted.
 struct DataFile {
     std::string_view name;  // "users.dat"
     std::string& path;
@@ -185,8 +193,9 @@ extern const DataFile conferences_data;
 extern const DataFile file_areas_data;
 extern const std::array<const DataFile*, 3> data_files;
 
-// Loads the file's table as the main menu does (an area file only when it
-// is a regular file).
+// Loads the file's table as the main menu does, through one open of it:
+// a file that is not a regular file there gives an empty table, and
+// table.read says what the open found.
 void load_data_file(const DataFile& file);
 
 // ---------------------------------------------------------- record layouts

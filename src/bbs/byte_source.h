@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <span>
+#include <string>
 
 namespace kzr::bbs {
 
@@ -23,6 +24,12 @@ public:
     virtual int open_error() const { return 0; }
     // The length in bytes when it was opened.
     virtual long long size() const = 0;
+    // The host path it was opened from; empty for bytes that are no file.
+    virtual std::string path() const { return {}; }
+    // What the open found at the path: a regular file when it is open.
+    virtual platform::FileKind kind() const {
+        return is_open() ? platform::FileKind::regular : platform::FileKind::missing;
+    }
     // Up to length bytes from where the last read ended: the bytes read, 0 at
     // the end, or minus the error (an errno value) of a read that failed.
     virtual long long read_some(unsigned char* buffer, std::size_t length) = 0;

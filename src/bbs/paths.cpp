@@ -104,7 +104,9 @@ bool file_exists(std::string_view dos_path) {
 }
 
 void load_data_file(const DataFile& file) {
-    if (file.only_when_present && !file_exists(file.path)) return;
+    // The open is the look: it opens only a regular file, so an area file
+    // that is not there leaves its table empty, as not loading it would,
+    // and table.read says what stood there for whoever tells of it.
     load_table(file.table, file.path);
 }
 

@@ -10,8 +10,9 @@
 
 namespace kzr::bbs {
 
-ReadOnlyFile::ReadOnlyFile(std::string_view dos_path) {
-    const platform::OpenedFile file = platform::open_for_reading(host_path(dos_path));
+ReadOnlyFile::ReadOnlyFile(std::string_view dos_path) : path_(host_path(dos_path)) {
+    const platform::OpenedFile file = platform::open_for_reading(path_);
+    kind_ = file.kind;
     fd_ = file.fd;
     open_error_ = file.error;
     size_ = file.size;

@@ -6,6 +6,7 @@
 #include "bbs/byte_source.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kzr::bbs {
@@ -23,6 +24,8 @@ public:
     int open_error() const override { return open_error_; }
     // The file's length when it was opened.
     long long size() const override { return size_; }
+    std::string path() const override { return path_; }
+    platform::FileKind kind() const override { return kind_; }
     // One operating-system read of up to length bytes, retried when a signal
     // interrupts it: the bytes read, 0 at end of file, minus the error.
     long long read_some(unsigned char* buffer, std::size_t length) override;
@@ -30,6 +33,8 @@ public:
     int rewind() override;
 
 private:
+    std::string path_;
+    platform::FileKind kind_ = platform::FileKind::missing;
     int fd_ = -1;
     int open_error_ = 0;
     long long size_ = 0;

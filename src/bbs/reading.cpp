@@ -76,6 +76,15 @@ Records read_records(ByteSource& file, int record_size, long limit, std::size_t 
     records.record_size = record_size;
     FileRead& read = records.read;
     read.record_size = record_size;
+    read.path = file.path();
+    read.kind = file.kind();
+    // The length of the version read: the one the open found, then the one
+    // each pass found, so that the counts agree with the records read.
+    auto length_is = [&](long long bytes) {
+        read.bytes_in_file = bytes;
+        read.records_in_file = records_of(bytes, record_size);
+    };
+    length_is(file.size());
     if (!file.is_open()) {
         read.error = file.open_error();
         return records;
@@ -100,7 +109,7 @@ Records read_records(ByteSource& file, int record_size, long limit, std::size_t 
         }
         const platform::FileVersion before = file.version();
         if (before.error != 0) return fail(before.error, 0);
-        read.records_in_file = records_of(before.size, record_size);
+        length_is(before.size);
         if (before.size > 0) bytes.reserve(std::min(limit_bytes, static_cast<std::size_t>(before.size)));
         bool reached_end = false;
         if (const int error = read_pass(file, bytes, limit_bytes, size, read_size, reached_end); error != 0)
@@ -108,7 +117,7 @@ Records read_records(ByteSource& file, int record_size, long limit, std::size_t 
 
         const platform::FileVersion after = file.version();
         if (after.error != 0) return fail(after.error, bytes.size());
-        read.records_in_file = records_of(after.size, record_size);
+        length_is(after.size);
         bool settled = after == before && (!reached_end || static_cast<long long>(bytes.size()) == after.size);
         if (settled) {
             if (const int error = file.rewind(); error != 0) return fail(error, 0);

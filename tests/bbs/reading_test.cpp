@@ -8,6 +8,7 @@
 #include "live_sources.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 namespace kzr::bbs {
@@ -110,6 +111,76 @@ TEST_F(ReadFailureTest, AMissingFileIsNotAFailedRead) {
     EXPECT_FALSE(user_table.read.failed());
     EXPECT_EQ(read_failure_text("users.dat", user_table.read), "");
     EXPECT_EQ(open_failure_text("users.dat", user_table.read), "users.dat is missing");
+}
+
+// ------------------------------------------------ what the open found
+
+// The read keeps what its open found, so that what is told of a file is of
+// the one that was read: where the DOS path led, what stood there, and its
+// length.
+TEST_F(ReadFailureTest, TheReadKeepsWhatItsOpenFound) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        void (*make)(const writer::NodeDir& n);
+        const char* path;  // below the node directory
+        platform::FileKind kind;
+        long long bytes;
+    } cases[] = {
+        {"a users.dat", [](const writer::NodeDir& n) { n.write("mwork/users.dat", writer::filled(600)); },
+         "/mwork/users.dat", platform::FileKind::regular, 600},
+        {"in capitals",
+         [](const writer::NodeDir& n) {
+             fs::remove(n.file("mwork"));
+             fs::create_directory(n.file("MWORK"));
+             n.write("MWORK/USERS.DAT", writer::filled(256));
+         },
+         "/MWORK/USERS.DAT", platform::FileKind::regular, 256},
+        {"none", [](const writer::NodeDir&) {}, "/mwork/users.dat", platform::FileKind::missing, 0},
+        {"a directory", [](const writer::NodeDir& n) { fs::create_directory(n.file("mwork/users.dat")); },
+         "/mwork/users.dat", platform::FileKind::directory, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writer::NodeDir fresh;
+        fresh.compose();
+        c.make(fresh);
+        const FileRead read = read_records(users_path, user_record_size, every_record).read;
+        EXPECT_EQ(read.path, writer::with_host_separators(fresh.path() + c.path));
+        EXPECT_EQ(read.kind, c.kind);
+        EXPECT_EQ(read.opened, c.kind == platform::FileKind::regular);
+        EXPECT_EQ(read.bytes_in_file, c.bytes);
+        EXPECT_EQ(read.records_in_file, (c.bytes + 255) / 256);
+        if (c.kind == platform::FileKind::missing) {
+            EXPECT_EQ(read.error, ENOENT);
+        }
+    }
+}
+
+// A file that grew after its open is told by the length of the version
+// read, so that its size and its records agree.
+TEST_F(ReadFailureTest, TheLengthToldIsOfTheVersionRead) {
+    class Grown final : public ByteSource {
+    public:
+        explicit Grown(const Bytes& bytes) : bytes_(bytes) {}
+        bool is_open() const override { return true; }
+        long long size() const override { return 256; }
+        long long read_some(unsigned char* buffer, std::size_t length) override {
+            return bytes_.read_some(buffer, length);
+        }
+        platform::FileVersion version() const override { return bytes_.version(); }
+        int rewind() override { return bytes_.rewind(); }
+
+    private:
+        MemoryBytes bytes_;
+    };
+    const Bytes file = users_named(3, "U");
+    Grown grown(file);
+    load_table(user_table, grown);
+    EXPECT_TRUE(user_table.read.whole());
+    EXPECT_EQ(user_count, 3);
+    EXPECT_EQ(user_table.read.bytes_in_file, 3 * 256);
+    EXPECT_EQ(user_table.read.records_in_file, 3);
 }
 
 // ------------------------------------------------------ a file rewritten

@@ -2,14 +2,19 @@
 // KZR_FAULT_FILE names (its name, found in any case of its letters) fails
 // with the errno KZR_FAULT_ERRNO once it reaches the offset
 // KZR_FAULT_OFFSET, and a read that would run into it gives what lies
-// before, as a disk gives the sectors before a bad one.
+// before, as a disk gives the sectors before a bad one. With KZR_OPEN_LOG
+// set, every path the program opens is added to that file, a line each,
+// so that a test can count the opens of each BBS file.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +22,7 @@
 namespace {
 
 using ReadFunction = ssize_t (*)(int, void*, std::size_t);
+using OpenFunction = int (*)(const char*, int, ...);
 
 bool names_the_file(int fd) {
     const char* wanted = std::getenv("KZR_FAULT_FILE");
@@ -37,6 +43,31 @@ long long number(const char* variable) {
     return text ? std::atoll(text) : 0;
 }
 
+// The log is opened through the real open, so that it is not logged itself,
+// and written in one write, so that a line is never split.
+void log_open(OpenFunction real, const char* path) {
+    const char* log = std::getenv("KZR_OPEN_LOG");
+    if (!log || !path) return;
+    const int fd = real(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string line = std::string(path) + "\n";
+    (void)!::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+int logged_open(const char* symbol, const char* path, int flags, mode_t mode) {
+    const auto real = reinterpret_cast<OpenFunction>(::dlsym(RTLD_NEXT, symbol));
+    const int saved = errno;
+    log_open(real, path);
+    errno = saved;
+    return real(path, flags, mode);
+}
+
+// The mode is there only when the open may create the file.
+mode_t mode_of(int flags, std::va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, std::size_t count) {
@@ -51,4 +82,20 @@ extern "C" ssize_t read(int fd, void* buffer, std::size_t count) {
         if (at + static_cast<long long>(count) > fails_at) count = static_cast<std::size_t>(fails_at - at);
     }
     return real(fd, buffer, count);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return logged_open("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_of(flags, arguments);
+    va_end(arguments);
+    return logged_open("open64", path, flags, mode);
 }

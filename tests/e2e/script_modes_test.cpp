@@ -504,11 +504,17 @@ TEST_F(ReportModeTest, AFileGetsTheReportOfK) {
 // The settings that make kzr's reads of the named file fail with the error
 // once they reach the offset (tests/e2e/read_fault.cpp); a sanitized kzr
 // takes the preloaded library after its runtime.
-std::vector<std::string> read_fault(const std::string& file, long long offset, int error) {
+std::vector<std::string> preloaded(std::vector<std::string> settings) {
     const char* asan = std::getenv("ASAN_OPTIONS");
-    return {std::string("LD_PRELOAD=") + KZR_READ_FAULT, "KZR_FAULT_FILE=" + file,
-            "KZR_FAULT_OFFSET=" + std::to_string(offset), "KZR_FAULT_ERRNO=" + std::to_string(error),
-            std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0"};
+    settings.insert(settings.end(), {std::string("LD_PRELOAD=") + KZR_READ_FAULT,
+                                     std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                                         "verify_asan_link_order=0"});
+    return settings;
+}
+
+std::vector<std::string> read_fault(const std::string& file, long long offset, int error) {
+    return preloaded({"KZR_FAULT_FILE=" + file, "KZR_FAULT_OFFSET=" + std::to_string(offset),
+                      "KZR_FAULT_ERRNO=" + std::to_string(error)});
 }
 
 enum class Mode { export_users, export_conferences, export_file_areas, report, check };
@@ -598,6 +604,45 @@ TEST_P(ReadFaultTest, EveryModeThatReadsTheFileFailsAndSaysWhere) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadFaultTest, fault_cases,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// ------------------------------------------------ one open of each file
+
+// How many times kzr opened each file, by its name, from the log the
+// preloaded library keeps (tests/e2e/read_fault.cpp).
+std::map<std::string, int> opens_in(const std::string& log) {
+    std::map<std::string, int> opens;
+    std::ifstream in(log);
+    for (std::string path; std::getline(in, path);) ++opens[fs::path(path).filename().string()];
+    return opens;
+}
+
+// Each BBS file a mode reads is opened once in its run and read through
+// that one descriptor: what --check says of a file (where it is, what it
+// is, its size) and what it loaded are then of the same file, never a look
+// at one file and a load of another put in its place.
+TEST_F(ScriptRunTest, EachModeOpensEveryFileItReadsOnce) {
+    const struct {
+        std::vector<std::string> args;  // "@" is the node directory
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"--check", "@"},
+         {"users.dat", "mconf.dat", "farea.dat", "M0001.lmr", "M0002.lmr", "F0001.usr", "sysdat1.dat"}},
+        {{"--report", "@", "-o", "-"}, {"users.dat"}},
+        {{"--export", "users", "@"}, {"users.dat", "mconf.dat", "farea.dat", "M0001.lmr", "M0002.lmr", "F0001.usr"}},
+        {{"--export", "conferences", "@"}, {"users.dat", "mconf.dat", "M0001.lmr", "M0002.lmr"}},
+        {{"--export", "file-areas", "@"}, {"users.dat", "farea.dat", "F0001.usr"}},
+    };
+    const std::string log = node.file("opens.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        fs::remove(log);
+        const ProcessResult result =
+            run_kzr(with_node(c.args, node.path()), Out::captured, "", preloaded({"KZR_OPEN_LOG=" + log}));
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::map<std::string, int> opens = opens_in(log);
+        for (const std::string& file : c.files) EXPECT_EQ(opens[file], 1) << file;
+    }
+}
 
 // ------------------------------------------- a file the BBS rewrites
 
@@ -692,16 +737,23 @@ TEST_F(ScriptRunTest, AUsersFileBrieflyGoneIsNeverAnEmptyExport) {
             EXPECT_EQ(result.out, "");
             EXPECT_TRUE(result.err.starts_with("kzr: users.dat is missing or unreadable")) << result.err;
         }
-        // --check looks, then loads: a file gone in between is said, never
-        // "0 users" with status 0.
+        // --check tells of the file its one open found: there and loaded
+        // whole, or missing; never found and then not loaded, nor "0 users"
+        // with status 0.
         const ProcessResult check = run_kzr({"--check", node.path()});
-        if (check.status == 0)
-            EXPECT_NE(check.out.find("The user list shows 800 users."), std::string::npos) << check.out;
-        else if (check.status == 4)
-            EXPECT_NE(check.out.find("  read failed: users.dat is missing when it was loaded\n"), std::string::npos)
-                << check.out;
-        else
+        if (check.status == 0) {
+            for (const std::string& line :
+                 std::vector<std::string>{"users.dat: " + users, "  204800 bytes: 800 whole records of 256 bytes",
+                                          "  loaded: 800 records", "The user list shows 800 users."})
+                EXPECT_NE(check.out.find("\n" + line + "\n"), std::string::npos) << line << "\nin:\n" << check.out;
+        } else {
+            // Nothing more of it: the next line is of mconf.dat.
             EXPECT_EQ(check.status, 3) << check.out;
+            for (const std::string& lines : std::vector<std::string>{
+                     "users.dat: missing (no " + users + " in any case of its letters)\nmconf.dat: ",
+                     "The user list is empty: users.dat cannot be read.\n"})
+                EXPECT_NE(check.out.find("\n" + lines), std::string::npos) << lines << "\nin:\n" << check.out;
+        }
     }
 }
 
