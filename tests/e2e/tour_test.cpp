@@ -86,6 +86,9 @@ protected:
         dir = name;
         node = dir / "node";
         fs::copy(KZR_SAMPLE_NODE, node, fs::copy_options::recursive);
+        // A report that `make run` and `k` left in the sample node is no
+        // BBS file: the tour's own `k` writes the one it checks.
+        fs::remove(node / "KZR_USR.DAT");
     }
     void TearDown() override {
         if (!dir.empty()) fs::remove_all(dir);
