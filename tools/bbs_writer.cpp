@@ -162,6 +162,12 @@ Bytes read_file(const std::string& host_path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void copy_node(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(fs::path(to) / "KZR_USR.DAT");
+}
+
 std::string temporary_folder() {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);

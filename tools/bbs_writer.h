@@ -91,9 +91,12 @@ void write_file(const std::string& host_path, const Bytes& bytes);
 // The whole of a host file; empty when it cannot be read.
 Bytes read_file(const std::string& host_path);
 
-// A node directory of its own under /tmp (kzr-node-PID-XXXXXX) with an
-// empty mwork/, removed with everything in it when the NodeDir goes. The write_ methods return the host
-// path of the file they wrote.
+// Copies the files of a node directory into another (made when it is not
+// there, its files replaced), all but a report (KZR_USR.DAT) the program
+// wrote there: the sample node a sysop has tried `k` on is still the
+// sample node.
+void copy_node(const std::string& from, const std::string& to);
+
 // A path written with / between its parts, with the host's own separator
 // there instead (\ on Windows), as the program names host paths.
 std::string with_host_separators(std::string path);
@@ -103,6 +106,10 @@ std::string with_host_separators(std::string path);
 // /tmp).
 std::string temporary_folder();
 
+// A node directory of its own in the temporary folder
+// (kzr-node-PID-XXXXXX) with an empty mwork/, removed with everything in
+// it when the NodeDir goes. The write_ methods return the host path of the
+// file they wrote.
 class NodeDir {
 public:
     NodeDir();

@@ -85,10 +85,7 @@ protected:
         ASSERT_NE(::mkdtemp(name.data()), nullptr);
         dir = name;
         node = dir / "node";
-        fs::copy(KZR_SAMPLE_NODE, node, fs::copy_options::recursive);
-        // A report that `make run` and `k` left in the sample node is no
-        // BBS file: the tour's own `k` writes the one it checks.
-        fs::remove(node / "KZR_USR.DAT");
+        writer::copy_node(KZR_SAMPLE_NODE, node.string());
     }
     void TearDown() override {
         if (!dir.empty()) fs::remove_all(dir);

@@ -59,7 +59,7 @@ protected:
         if (exe.empty() || environment("WINEPREFIX").empty())
             GTEST_FAIL() << "run through make test-windows: KZR_WINDOWS_EXE and WINEPREFIX are needed";
         ASSERT_TRUE(fs::exists(exe)) << exe;
-        fs::copy(KZR_SAMPLE_NODE, node.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        writer::copy_node(KZR_SAMPLE_NODE, node.path());
     }
 
     ProcessResult windows(std::vector<std::string> args) const {
@@ -330,7 +330,7 @@ protected:
     void SetUp() override {
         WineTest::SetUp();
         if (HasFatalFailure()) return;
-        fs::copy(KZR_SAMPLE_NODE, unix_node, fs::copy_options::recursive);
+        writer::copy_node(KZR_SAMPLE_NODE, unix_node);
     }
     // Wine reads the Unix command line as UTF-8, whatever the caller's locale.
     ProcessResult windows_in_utf8(std::vector<std::string> args) const {
@@ -417,7 +417,7 @@ protected:
     void SetUp() override {
         WineConsoleTest::SetUp();
         if (HasFatalFailure()) return;
-        fs::copy(KZR_SAMPLE_NODE, unix_node, fs::copy_options::recursive);
+        writer::copy_node(KZR_SAMPLE_NODE, unix_node);
     }
     void run(const std::string& args) { session.start_program("wine " + TmuxSession::quote(exe) + " " + args); }
     const std::string unix_node = node.file(wide_name);
