@@ -61,13 +61,17 @@ const std::array<ListCommand, 3> list_commands = {{
 }};
 // clang-format on
 
-// What the list opens with when its file was not read whole, or when
-// users.dat, which the user list always reads, is not there: the list shows
-// what was read and this line says why it is not all.
+// What the list opens with when its file was not read whole, when it is
+// there but would not open, or when users.dat, which the user list always
+// reads, is not there: the list shows what was read and this line says why
+// it is not all. An area file that is not there (nor a regular file) is a
+// BBS without those areas, and its list is rightly empty.
 std::string load_notice(const bbs::DataFile& file) {
     const bbs::FileRead& read = file.table.read;
     if (read.failed()) return bbs::read_failure_text(file.name, read);
-    if (file.only_when_present || read.opened) return {};
+    if (read.opened) return {};
+    const bool absent = read.error == 0 || read.error == ENOENT || read.error == ENOTDIR;
+    if (file.only_when_present && absent) return {};
     return bbs::open_failure_text(file.name, read) + ": the list is empty (kzr --check " + bbs::node_dir +
            " tells why)";
 }

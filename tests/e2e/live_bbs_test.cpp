@@ -32,11 +32,11 @@ protected:
 
     // kzr on the node, its reads of the file failing with the error from
     // the offset on (tests/e2e/read_fault.cpp).
-    void start(const std::string& file, long long offset, int error) {
+    void start(const std::string& file, long long offset, int error, const char* fault = "KZR_FAULT_ERRNO") {
         const char* asan = std::getenv("ASAN_OPTIONS");
         session.start_program(
             "LD_PRELOAD=" + TmuxSession::quote(KZR_READ_FAULT) + " KZR_FAULT_FILE=" + file +
-            " KZR_FAULT_OFFSET=" + std::to_string(offset) + " KZR_FAULT_ERRNO=" + std::to_string(error) +
+            " KZR_FAULT_OFFSET=" + std::to_string(offset) + " " + fault + "=" + std::to_string(error) +
             " ASAN_OPTIONS=" + TmuxSession::quote((asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0") +
             " " + TmuxSession::quote(KZR_BINARY) + " " + TmuxSession::quote(node.path()));
         ASSERT_TRUE(session.wait_for_text("e(X)it")) << screen();
@@ -101,6 +101,21 @@ TEST_F(LiveBbsTest, TheConferenceListShowsTheConferencesReadAndSaysWhy) {
     session.type("m");
     ASSERT_TRUE(row20_is(notice_row("mconf.dat could not be read past record 1 of 2: Input/output error"))) << screen();
     EXPECT_NE(screen().find("1 / 1"), std::string::npos) << screen();
+    session.type("xx");
+    EXPECT_EQ(session.wait_for_exit(), 0);
+}
+
+// An area file that is there but will not open is no empty list: the list
+// opens empty and says why, as the user list does of its own file.
+TEST_F(LiveBbsTest, AnAreaFileThatWillNotOpenIsToldOnItsList) {
+    start("mconf.dat", 0, EACCES, "KZR_FAULT_OPEN_ERRNO");
+    session.type("m");
+    ASSERT_TRUE(row20_is(notice_row("mconf.dat cannot be opened: Permission denied: the list is empty (kzr --check " +
+                                    node.path() + " tells why)")))
+        << screen();
+    EXPECT_NE(screen().find("0 / 0"), std::string::npos) << screen();
+    session.send_key("Down");
+    ASSERT_TRUE(row20_is(std::string(80, ' '))) << screen();
     session.type("xx");
     EXPECT_EQ(session.wait_for_exit(), 0);
 }

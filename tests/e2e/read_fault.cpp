@@ -2,7 +2,10 @@
 // KZR_FAULT_FILE names (its name, found in any case of its letters) fails
 // with the errno KZR_FAULT_ERRNO once it reaches the offset
 // KZR_FAULT_OFFSET, and a read that would run into it gives what lies
-// before, as a disk gives the sectors before a bad one. With KZR_OPEN_LOG
+// before, as a disk gives the sectors before a bad one. With
+// KZR_FAULT_OPEN_ERRNO set, the open of that file fails with that errno
+// instead, as for a file the BBS's own user may read and kzr's may not
+// (which root, who runs the tests, cannot be kept from). With KZR_OPEN_LOG
 // set, every path the program opens is added to that file, a line each,
 // so that a test can count the opens of each BBS file.
 
@@ -55,7 +58,20 @@ void log_open(OpenFunction real, const char* path) {
     ::close(fd);
 }
 
+// Whether the open of the path is to fail, and with which errno.
+int open_fault(const char* path) {
+    const char* wanted = std::getenv("KZR_FAULT_FILE");
+    const long long error = number("KZR_FAULT_OPEN_ERRNO");
+    if (!wanted || !path || error == 0) return 0;
+    const std::string name(path);
+    return ::strcasecmp(name.substr(name.find_last_of('/') + 1).c_str(), wanted) == 0 ? static_cast<int>(error) : 0;
+}
+
 int logged_open(const char* symbol, const char* path, int flags, mode_t mode) {
+    if (const int error = open_fault(path); error != 0) {
+        errno = error;
+        return -1;
+    }
     const auto real = reinterpret_cast<OpenFunction>(::dlsym(RTLD_NEXT, symbol));
     const int saved = errno;
     log_open(real, path);
