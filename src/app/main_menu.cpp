@@ -4,6 +4,7 @@
 
 #include "areas/areas.h"
 #include "bbs/bbs.h"
+#include "bbs/cp437.h"
 #include "frame/window_set.h"
 #include "users/users.h"
 
@@ -72,8 +73,8 @@ std::string load_notice(const bbs::DataFile& file) {
     if (read.opened) return {};
     const bool absent = read.error == 0 || read.error == ENOENT || read.error == ENOTDIR;
     if (file.only_when_present && absent) return {};
-    return bbs::open_failure_text(file.name, read) + ": the list is empty (kzr --check " + bbs::node_dir +
-           " tells why)";
+    return bbs::open_failure_text(file.name, read) + ": the list is empty (kzr --check " +
+           bbs::cp437_from_utf8(bbs::node_dir) + " tells why)";
 }
 
 void run_list(const ListCommand& c) {

@@ -3,6 +3,7 @@
 
 #include "app/script_output.h"
 
+#include "bbs/cp437.h"
 #include "platform/platform.h"
 
 #include <cerrno>
@@ -32,32 +33,6 @@ void append_escaped(std::string& out, unsigned char byte) {
     out += static_cast<char>('0' + (byte & 7));
 }
 
-// The length of the well-formed UTF-8 character at the start of text, 0
-// when none starts there (an overlong form, a surrogate, a stray byte).
-std::size_t utf8_length(std::string_view text, char32_t& code) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    else
-        return 0;
-    code = lead & (0x7Fu >> length);
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (overlong || surrogate || code > 0x10FFFF) return 0;
-    return length;
-}
-
 }  // namespace
 
 std::string printable(std::string_view text) {
@@ -71,7 +46,7 @@ std::string printable(std::string_view text) {
             continue;
         }
         char32_t code = 0;
-        const std::size_t length = lead >= 0x80 ? utf8_length(text, code) : 0;
+        const std::size_t length = lead >= 0x80 ? bbs::utf8_length(text, code) : 0;
         if (length == 0 || code < 0xA0) {  // a control, C1 (0x80-0x9F) or not
             append_escaped(out, lead);
             text.remove_prefix(1);

@@ -77,4 +77,51 @@ std::string cp437_utf8(unsigned char byte) {
     return out;
 }
 
+unsigned char cp437_byte_for(char32_t ch) {
+    if (ch < 0x80) return static_cast<unsigned char>(ch);
+    for (std::size_t b = 0x80; b < cp437_to_unicode.size(); ++b)
+        if (cp437_to_unicode[b] == ch) return static_cast<unsigned char>(b);
+    return 0;
+}
+
+std::size_t utf8_length(std::string_view text, char32_t& ch) {
+    if (text.empty()) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    if (lead < 0x80)
+        length = 1;
+    else if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    else
+        return 0;
+    if (text.size() < length) return 0;
+    ch = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return 0;
+        ch = (ch << 6) | (byte(i) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && ch < 0x800) || (length == 4 && ch < 0x10000);
+    const bool surrogate = ch >= 0xD800 && ch <= 0xDFFF;
+    if (overlong || surrogate || ch > 0x10FFFF) return 0;
+    return length;
+}
+
+std::string cp437_from_utf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        char32_t ch = 0;
+        const std::size_t length = utf8_length(utf8, ch);
+        const unsigned char byte = length != 0 && ch != 0 ? cp437_byte_for(ch) : 0;
+        out += byte != 0 ? static_cast<char>(byte) : '?';
+        utf8.remove_prefix(length != 0 ? length : 1);
+    }
+    return out;
+}
+
 }  // namespace kzr::bbs

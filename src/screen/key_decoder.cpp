@@ -128,13 +128,7 @@ bool is_key_code(int code) {
     return false;
 }
 
-int pc_key_for_char(std::uint32_t ch) {
-    if (ch == 0) return 0;
-    if (ch < 0x80) return static_cast<int>(ch);
-    for (int b = 0x80; b < 256; ++b)
-        if (bbs::cp437_to_unicode[static_cast<std::size_t>(b)] == ch) return b;
-    return 0;
-}
+int pc_key_for_char(std::uint32_t ch) { return bbs::cp437_byte_for(static_cast<char32_t>(ch)); }
 
 int escape_delay_ms(const char* escdelay) {
     if (escdelay == nullptr || *escdelay == '\0') return default_escape_delay_ms;

@@ -9,6 +9,7 @@
 #include "users/report.h"
 
 #include "bbs/bbs.h"
+#include "bbs/cp437.h"
 #include "frame/window_set.h"
 #include "screen/screen.h"
 #include "platform/platform.h"
@@ -213,7 +214,8 @@ std::string report_written_line(std::string_view path, int users) {
     // The notice row holds 79 characters. A longer path loses its start,
     // marked "...", so that the file's own name and the count still show.
     const std::size_t room = frame::notice_columns - lead.size() - count.size();
-    std::string shown(path);
+    // The host names the path in UTF-8; the row's cells hold code page 437.
+    std::string shown = bbs::cp437_from_utf8(path);
     if (shown.size() > room) shown = std::string(cut) + shown.substr(shown.size() - (room - cut.size()));
     return std::string(lead) + shown + count;
 }

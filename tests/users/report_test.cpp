@@ -55,6 +55,12 @@ TEST(ReportWrittenLine, SaysThePathAndTheCountWithinTheRow) {
         {"/" + std::string(48, 'p'), 2000, "Report written to /" + std::string(48, 'p') + ": 2000 users"},
         {"/" + std::string(49, 'p'), 2000, "Report written to ..." + std::string(46, 'p') + ": 2000 users"},
         {long_path, 62, "Report written to ..." + long_path.substr(long_path.size() - 48) + ": 62 users"},
+        // The host's UTF-8 in the row's code page 437, a cell a character.
+        {"/bbs/Donn\xC3\xA9"
+         "es/KZR_USR.DAT",
+         3,
+         "Report written to /bbs/Donn\x82"
+         "es/KZR_USR.DAT: 3 users"},
     };
     for (const auto& c : cases) {
         const std::string line = report_written_line(c.path, c.users);
