@@ -92,8 +92,6 @@ void end_passing_notice() {
     write_notice_row(left_out_line(left_out_shown, left_out_file));
 }
 
-bool passing_notice_showing() { return passing_notice_shown; }
-
 void reset_frame_state() {
     window_def = user_bar_def = conference_bar_def = file_area_bar_def = WindowDef{};
     for (WindowHandle* h : {&work_win, &command_win, &user_bar, &conference_bar, &file_area_bar, &find_win,

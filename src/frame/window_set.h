@@ -68,7 +68,6 @@ void show_passing_notice(std::string_view line);
 // What a notice line holds: the row less the space before the text.
 constexpr std::size_t notice_columns = screen::screen_cols - 1;
 void end_passing_notice();
-bool passing_notice_showing();
 
 // Back to the start: no window handle held, version and mode unset.
 void reset_frame_state();

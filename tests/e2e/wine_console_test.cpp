@@ -44,6 +44,12 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
+// A pane for wine's console: the run's prefix, wine quiet, in UTF-8.
+TmuxSession::Options wine_pane(int rows = 25) {
+    return {.rows = rows,
+            .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}};
+}
+
 // A host path as a DOS path on wine's Z: drive, which is the host's root.
 std::string dos_path(const fs::path& path) {
     std::string dos = "Z:" + path.string();
@@ -136,8 +142,7 @@ protected:
         return colour_letters(session.capture_styled());
     }
 
-    TmuxSession session{TmuxSession::Options{
-        .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+    TmuxSession session{wine_pane()};
 };
 
 TEST_F(WineConsoleTest, MainScreenUserListAndTheWayOut) {
@@ -441,9 +446,7 @@ TEST_F(WineConsoleTextTest, AReportSentToTheConsoleShowsItsCharacters) {
     for (const char* output : {"CON", "-"}) {
         SCOPED_TRACE(output);
         // One user, so that the whole report stays on the pane.
-        TmuxSession console{TmuxSession::Options{
-            .rows = 60,
-            .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+        TmuxSession console{wine_pane(60)};
         const writer::NodeDir small;
         small.write_users({writer::UserFields{.name = "Karen M\x81ller", .city = "Z\x81rich"}});
         small.write_system_data();
@@ -569,8 +572,7 @@ TEST_F(WineHeldFileTest, KOntoAReportHeldLongerSaysItIsInUse) {
     writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
     Holder holder(exe, target, 30000, "read-write");
     ASSERT_TRUE(holder.holding());
-    TmuxSession session{TmuxSession::Options{
-        .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+    TmuxSession session{wine_pane()};
     session.start_program("wine " + TmuxSession::quote(exe) + " " + TmuxSession::quote(dos_path(node.path())));
     ASSERT_TRUE(session.wait_for_text("Thank you for using KZR.", 30000ms));
     session.settle();
@@ -651,8 +653,7 @@ TEST_F(WineTest, CtrlCAtAnyPointOfAReportLeavesNoTemporaryFile) {
     for (int point = 0; point < points; ++point) {
         SCOPED_TRACE("point " + std::to_string(point));
         writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
-        TmuxSession session{TmuxSession::Options{
-            .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+        TmuxSession session{wine_pane()};
         session.start_program("wine " + TmuxSession::quote(exe) + " --report " +
                               TmuxSession::quote(dos_path(big.path())) + " -o " + TmuxSession::quote(dos_path(target)));
         // The first points come before the temporary file, the others
@@ -700,8 +701,7 @@ TEST_F(WineTest, TheConsoleClosedDuringAReportLeavesNoTemporaryFile) {
     for (int point = 0; point < 4; ++point) {
         SCOPED_TRACE("point " + std::to_string(point));
         writer::write_file(target, writer::bytes(last_report.data(), last_report.size()));
-        TmuxSession session{TmuxSession::Options{
-            .env = {{"LC_ALL", "C.UTF-8"}, {"WINEPREFIX", environment("WINEPREFIX")}, {"WINEDEBUG", "-all"}}}};
+        TmuxSession session{wine_pane()};
         session.start_program("wine " + TmuxSession::quote(exe) + " --report " +
                               TmuxSession::quote(dos_path(big.path())) + " -o " + TmuxSession::quote(dos_path(target)));
         const auto until = std::chrono::steady_clock::now() + 30000ms;

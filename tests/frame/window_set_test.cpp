@@ -66,11 +66,9 @@ TEST_F(WindowSetTest, APassingNoticeStandsOverTheLeftOutOneUntilItEnds) {
     show_left_out_notice(3, "users.dat");
     EXPECT_EQ(row20(), padded(left_out));
     show_passing_notice(std::string(100, 'x'));
-    EXPECT_TRUE(passing_notice_showing());
     EXPECT_EQ(row20(), " " + std::string(79, 'x'));
     EXPECT_EQ(screen::compose().at(1, 20).attr, make_attr(14, 0));
     end_passing_notice();
-    EXPECT_FALSE(passing_notice_showing());
     EXPECT_EQ(row20(), padded(left_out));
     clear_notice();
     show_passing_notice("users.dat could not be read");
